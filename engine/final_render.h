@@ -1,0 +1,22 @@
+#pragma once
+// A whole run without dialog, as a freshly loaded module does it for the
+// host: kernels reset, preview geometry, job, buffers, final render.
+// The command line and the tests use it; the filter entry uses the same pieces.
+#include <cstdint>
+
+#include "engine/render_job.h"
+
+namespace lumivex {
+
+struct FinalRenderInput {
+  HostImage image;
+  int32_t planes = 3;      // 3 or 4
+  bool sixteenBit = false;
+  const uint8_t* record = nullptr;  // 64 bytes; null: the default preset
+  HostCallbacks* callbacks = nullptr;
+};
+
+// noErr, userCanceledErr or memFullErr.
+int16_t renderFinal(const FinalRenderInput& input);
+
+}  // namespace lumivex
