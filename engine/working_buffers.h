@@ -17,6 +17,6 @@ struct WorkingBuffers {
   void release();
 };
 
-size_t workingBufferBytes(int32_t previewWidth, int32_t imageWidth, int32_t imageHeight);
+uint64_t workingBufferBytes(int32_t previewWidth, int32_t imageWidth, int32_t imageHeight);
 
 }  // namespace lumivex
