@@ -1,0 +1,38 @@
+#pragma once
+// A ray kernel: the parameters, change detector and tables of one kernel pass
+// (width kernels W1, W2; fractal kernels F1, F2). Four module-wide instances.
+#include <cstdint>
+#include <vector>
+
+namespace lumivex {
+
+struct RayKernel {
+  double p[16] = {};
+  double lastChecksum = -1.0;
+  int32_t radius = -1;
+  int32_t shape = -1;
+  int32_t invalidate = -1;
+  int32_t width = -1;
+  int32_t height = -1;
+  int32_t interleavedOrder = 1;
+  double base = 1.3;
+  int32_t dirty = 1;
+  std::vector<int32_t> cost;         // 256 x 256, cost[c * 256 + n]
+  std::vector<int32_t> stepEnds;     // E[k], sized from R
+  std::vector<int32_t> stepLengths;  // L[k]
+  std::vector<int32_t> stepWeights;  // w[k]
+  std::vector<int32_t> dx, dy, linearOffset;  // index o * R + k
+  int32_t sampleCount = 0;
+  int32_t totalWeight = 0;
+  int32_t effectiveRadius = 3;  // R
+  int32_t stepCount = 0;        // N
+
+  void resetForRun();
+  bool paramsChanged(double extra);
+  void prepare(int32_t radius, int32_t shape, int32_t width, int32_t height);
+};
+
+enum KernelIndex { kW1 = 0, kF1 = 1, kW2 = 2, kF2 = 3 };
+extern RayKernel gKernels[4];
+
+}  // namespace lumivex
