@@ -1,0 +1,82 @@
+#pragma once
+// A toolkit dialog's drawing and input surface: the ordered element list,
+// the back buffer, the tiled background, the hint line and the DC through
+// which elements draw while a paint or a mouse message is handled.
+#include <windows.h>
+
+#include <cstdint>
+
+namespace lumivex {
+
+class JElement;
+class SkinStrip;
+class Canvas;
+
+constexpr int kCanvasCapacity = 150;
+// Posted by elements to their dialog: wParam the element's command, lParam 0.
+constexpr UINT WM_WIDGET_COMMAND = WM_USER + 256;
+
+// What the canvas needs of the filter run that owns its dialog. The run's
+// context implements it; dialogs without a run pass null.
+class CanvasOwner {
+ public:
+  virtual void setCanvasLink(Canvas* canvas) = 0;  // null when the canvas is disposed of
+  virtual void previewPaintStarting() = 0;         // a repaint must not print a stale drawing time
+ protected:
+  ~CanvasOwner() = default;
+};
+
+// One per kind of dialog, with static storage duration; elements point to it.
+struct CanvasState {
+  int32_t elementCount = 0;
+  HINSTANCE moduleInstance = nullptr;
+  HWND window = nullptr;
+  HDC currentDc = nullptr;  // non-null only during a paint or a mouse dispatch
+  HDC backBufferDc = nullptr;
+  SkinStrip* backgroundSkin = nullptr;  // owned
+  JElement* elements[kCanvasCapacity] = {};
+  RECT hintRect = {};
+  CanvasOwner* ownerContext = nullptr;
+  int32_t presetListControl = 0;
+};
+
+// Process-wide: made at the first attach, kept until the module unloads.
+struct ToolkitResources {
+  HFONT normalFont = nullptr;
+  HFONT underlinedFont = nullptr;
+  HCURSOR linkCursor = nullptr;
+  COLORREF hintColour = RGB(0, 0, 0);
+};
+ToolkitResources& toolkitResources();
+
+extern const char kMakerKey[];         // "Software\\Vanterra" under HKEY_CURRENT_USER
+extern const char kUninstallKey[];     // deleted under HKEY_LOCAL_MACHINE at every construction
+
+class Canvas {
+ public:
+  Canvas(CanvasState* state, HINSTANCE module, CanvasOwner* owner);
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  void attach(HWND window, uint32_t backgroundSkinId, uint32_t linkCursorId, const RECT* hintRect);
+  void createBackBuffer(HWND window);
+
+  HDC beginPaint();
+  void drawAll();
+  void endPaint();
+
+  // 1 when an element took the message.
+  int dispatchMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void dispose();
+
+  int32_t presetIndex = 0;
+  CanvasState* state;
+  PAINTSTRUCT paint = {};
+  RECT clientRect = {};
+  HBITMAP backBuffer = nullptr;
+};
+
+// A window DC prepared as the toolkit draws: normal font, transparent text.
+HDC toolkitWindowDc(HWND window);
+
+}  // namespace lumivex
