@@ -1,6 +1,7 @@
 #pragma once
 // A ray kernel: the parameters, change detector and tables of one kernel pass
 // (width kernels W1, W2; fractal kernels F1, F2). Four module-wide instances.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,10 +19,13 @@ struct RayKernel {
   double base = 1.3;
   int32_t dirty = 1;
   std::vector<int32_t> cost;         // 256 x 256, cost[c * 256 + n]
-  std::vector<int32_t> stepEnds;     // E[k], sized from R
-  std::vector<int32_t> stepLengths;  // L[k]
-  std::vector<int32_t> stepWeights;  // w[k]
-  std::vector<int32_t> dx, dy, linearOffset;  // index o * R + k
+  std::vector<int32_t> stepEnds;     // E[k], k = 0 .. N + 1
+  std::vector<int32_t> stepLengths;  // L[k], k = 0 .. N
+  std::vector<int32_t> stepWeights;  // w[k], k = 0 .. N
+  // Direction tables, sized from the steps in use: the entry of step k in
+  // direction slot o sits at index o * stepCount + k.
+  std::vector<int32_t> dx, dy;
+  std::vector<std::ptrdiff_t> linearOffset;  // dy * width + dx, in pixels
   int32_t sampleCount = 0;
   int32_t totalWeight = 0;
   int32_t effectiveRadius = 3;  // R
