@@ -4,6 +4,7 @@
 // dialog are reached through the small interfaces below.
 #include <cstdint>
 
+#include "engine/result_codes.h"
 #include "engine/settings_record.h"
 
 namespace lumivex {
@@ -11,11 +12,6 @@ namespace lumivex {
 constexpr int kUndoSlots = 200;
 constexpr int kUndoWrapSlot = 50;
 constexpr int kPassCount = 6;
-
-constexpr int16_t noErr = 0;
-constexpr int16_t memFullErr = -108;
-constexpr int16_t userCanceledErr = -128;
-constexpr int16_t filterBadMode = -30101;
 
 struct UndoRing {
   uint8_t slots[kUndoSlots][kWorkingBlockBytes];

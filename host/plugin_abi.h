@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/result_codes.h"  // noErr, memFullErr, userCanceledErr, filterBadMode
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMIVEX_HOSTCALL __cdecl
 #else
@@ -108,14 +110,10 @@ enum RecordInfo : int16_t {
   plugInDialogNone = 2,
 };
 
-constexpr OSErr noErr = 0;
 constexpr OSErr paramErr = -50;
-constexpr OSErr memFullErr = -108;
 constexpr OSErr nilHandleErr = -109;
-constexpr OSErr userCanceledErr = -128;
 constexpr OSErr errMissingParameter = -1715;
 constexpr OSErr filterBadParameters = -30100;
-constexpr OSErr filterBadMode = -30101;
 
 constexpr OSType typeInteger = fourCharCode("long");
 constexpr OSType typeNull = fourCharCode("null");
