@@ -16,7 +16,8 @@ struct FactoryPreset {
 
 extern const FactoryPreset kFactoryPresets[kFactoryPresetCount];
 
-// The sealed record (mark bit clear) of a factory preset.
+// The sealed record (mark bit clear) of a factory preset; an index outside
+// the table gives 64 zero bytes, which no reader accepts.
 void factoryPresetRecord(int index, uint8_t* record /* 64 bytes */);
 
 }  // namespace lumivex
