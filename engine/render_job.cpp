@@ -1,0 +1,220 @@
+#include "engine/render_job.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int32_t kPollEveryRows = 8;       // interactive: progress strip and mouse
+constexpr int32_t kHostCallEveryRows = 32;  // final: host abort and progress
+constexpr int kMaxLayoutPairs = 150;
+
+// Calls visit(element) for every element the layout stores.
+template <typename Visit>
+void forEachField(const uint8_t* layout, Visit visit) {
+  if (!layout) return;
+  for (int pair = 0; pair < kMaxLayoutPairs && layout[2 * pair] != kLayoutEnd; ++pair)
+    if (layout[2 * pair] < kParameterCount) visit(layout[2 * pair]);
+}
+
+// Bytes of the working block that belong to the record, within the block.
+int32_t recordBytes(const RenderContext& context) {
+  return std::clamp(context.recordLength, 6, kWorkingBlockBytes);
+}
+
+InteractiveHost* canvasHost(const RenderJob& job) {
+  InteractiveHost* ui = job.context ? job.context->interactive : nullptr;
+  return ui && ui->hasCanvas() ? ui : nullptr;
+}
+
+// Rows [begin, end) of one pass, then the callback row; returns false to stop.
+// The pipeline may spread a chunk over threads; callbacks stay on this thread.
+template <typename AtCallbackRow>
+bool runPass(RenderJob& job, PassPipeline& pipeline, int32_t pass, int32_t every, AtCallbackRow atCallbackRow) {
+  job.pass = pass;
+  int32_t begin = 0;
+  for (int32_t row = every - 1; row < job.height; row += every) {
+    if (begin < row) pipeline.renderRows(job, pass, begin, row);
+    if (!atCallbackRow(row)) return false;
+    begin = row;
+  }
+  if (begin < job.height) pipeline.renderRows(job, pass, begin, job.height);
+  return true;
+}
+
+int16_t runFinal(RenderJob& job, PassPipeline& pipeline) {
+  RenderContext& context = *job.context;
+  if (!context.host) return noErr;
+  syncParameters(job, false);
+
+  const HostImage& host = *context.host;
+  job.planes = context.planes;
+  job.source = host.inData;
+  job.destination = host.outData;
+  job.mask = host.haveMask ? host.maskData : nullptr;
+  job.width = host.width;
+  job.height = host.height;
+  job.rowBytes = host.inRowBytes;  // the host's output rows are laid out like its input rows
+  job.maskRowBytes = host.maskRowBytes;
+  pipeline.prepareRender(job);
+
+  HostCallbacks* callbacks = context.callbacks;
+  const int64_t height = job.height;
+  for (int32_t pass = 0; pass < job.passCount; ++pass) {
+    // Within a pass the bar runs from base to height; base grows by pass.
+    const int64_t base = ((height / 2) * pass) / job.passCount;
+    const bool completed = runPass(job, pipeline, pass, kHostCallEveryRows, [&](int32_t row) {
+      if (!callbacks) return true;
+      if (callbacks->abortRequested()) return false;
+      callbacks->progress(static_cast<int32_t>(base + ((height - base) * row) / height), job.height);
+      return true;
+    });
+    if (!completed) return userCanceledErr;
+  }
+  return noErr;
+}
+
+void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
+  const RenderContext& context = *job.context;
+  job.planes = context.planes;
+  job.source = preview.source;
+  job.destination = preview.output;
+  job.mask = context.host && context.host->haveMask ? preview.mask : nullptr;
+  job.width = preview.imageColumns;
+  job.height = preview.imageRows;
+  job.rowBytes = preview.width * context.planes;
+  job.maskRowBytes = preview.width;
+}
+
+// One attempt; false when a widget took a mouse message and the render must start over.
+bool tryInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui, bool& rendered) {
+  RenderContext& context = *job.context;
+  rendered = false;
+  if (job.passCount < 1) job.passCount = 1;
+  ui.advanceProgress(-1);
+  if (ui.takePreviewOnRequest()) ui.setPreviewToggleOn();
+  syncParameters(job, true);
+
+  const int32_t length = recordBytes(context);
+  if (std::memcmp(context.workingBlock + 6, job.lastRendered + 6, length - 6) == 0 && !job.forceRender) {
+    job.skipHistory = 0;
+    return true;
+  }
+
+  PreviewSurface& preview = ui.preview();
+  preview.renderStartTime = ui.tickCount();
+  setPreviewGeometry(job, preview);
+  pipeline.prepareRender(job);
+  syncParameters(job, true);
+
+  const int32_t total = (preview.imageRows * job.passCount) / 7;
+  for (int32_t pass = 0; pass < job.passCount; ++pass) {
+    const bool completed = runPass(job, pipeline, pass, kPollEveryRows, [&](int32_t) {
+      ui.advanceProgress(total);
+      return ui.pollInput() != 1;
+    });
+    if (!completed) {
+      ui.setScaleSelectorsInput(true);
+      return false;
+    }
+  }
+  preview.bitmapUpToDate = false;
+  ui.setScaleSelectorsInput(true);
+  ui.renderFinished();
+  rendered = true;
+  return true;
+}
+
+void recordRender(RenderJob& job) {
+  if (job.forceRender) {
+    job.forceRender = 0;
+    job.skipHistory = 0;
+    return;
+  }
+  std::memcpy(job.lastRendered, job.context->workingBlock, kWorkingBlockBytes);
+  if (!job.skipHistory) {
+    job.undoIndex = nextUndoIndex(job.undoIndex);
+    job.undoTop = job.undoIndex;
+    std::memcpy(job.undoRing.slots[job.undoIndex], job.lastRendered, kWorkingBlockBytes);
+  }
+  job.skipHistory = 0;
+}
+
+int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
+  bool rendered = false;
+  while (!tryInteractive(job, pipeline, ui, rendered)) {
+  }
+  if (rendered) recordRender(job);
+  return noErr;
+}
+
+}  // namespace
+
+void initRenderJob(RenderJob& job, RenderContext* context) {
+  // Member by member: a job is too large for a temporary on a host's stack.
+  std::fill(std::begin(job.parameters), std::end(job.parameters), 0);
+  job.undoIndex = job.undoTop = 0;
+  job.forceRender = job.skipHistory = 0;
+  job.source = nullptr;
+  job.destination = nullptr;
+  job.mask = nullptr;
+  job.planes = context ? context->planes : 3;
+  job.width = job.height = job.rowBytes = job.maskRowBytes = 0;
+  job.context = context;
+  job.passCount = kPassCount;
+  std::memset(job.undoRing.slots, 0, sizeof job.undoRing.slots);
+  // The first comparison must always find a difference.
+  std::memset(job.lastRendered, 0, sizeof job.lastRendered);
+  std::memset(job.lastRendered, 0xFF, static_cast<size_t>(context ? recordBytes(*context) : kRecordLength));
+  job.row = job.column = job.pass = 0;
+  std::fill(std::begin(job.buffers), std::end(job.buffers), nullptr);
+}
+
+int32_t nextUndoIndex(int32_t index) {
+  const int32_t next = index + 1;
+  return next >= kUndoSlots ? kUndoWrapSlot : next;
+}
+
+void syncParameters(RenderJob& job, bool fromWidgets) {
+  if (!job.context) return;
+  RenderContext& context = *job.context;
+  InteractiveHost* ui = fromWidgets ? canvasHost(job) : nullptr;
+  if (!ui) {
+    unpackRecord(context.workingBlock, job.parameters, context.layout);
+    return;
+  }
+  forEachField(context.layout, [&](int element) { job.parameters[element] = ui->widgetValue(element); });
+  packRecord(job.parameters, context.workingBlock, context.layout);
+  context.workingBlock[5] = context.secondVersionByte;
+  storeLe32(context.workingBlock, recordChecksum(context.workingBlock, static_cast<size_t>(recordBytes(context))));
+}
+
+void restoreUndo(RenderJob& job, bool redo) {
+  if (!job.context) return;
+  int32_t index = job.undoIndex + (redo ? 2 : 0) - 1;
+  if (index <= 0) index = 1;
+  if (index > job.undoTop) index = job.undoTop;
+  job.undoIndex = std::clamp(index, 0, kUndoSlots - 1);
+
+  RenderContext& context = *job.context;
+  std::memcpy(context.workingBlock, job.undoRing.slots[job.undoIndex], kWorkingBlockBytes);
+  syncParameters(job, false);
+  InteractiveHost* ui = context.interactive;
+  if (InteractiveHost* widgets = canvasHost(job))
+    forEachField(context.layout, [&](int element) { widgets->setWidgetValue(element, job.parameters[element]); });
+  if (ui) ui->preview().renderRequested = true;
+  job.skipHistory = 1;
+  if (ui) ui->requestRepaint();
+}
+
+int16_t runRender(RenderJob& job, PassPipeline& pipeline) {
+  if (!job.context) return noErr;
+  if (job.passCount < 1) job.passCount = 1;
+  if (InteractiveHost* ui = job.context->interactive) return runInteractive(job, pipeline, *ui);
+  return runFinal(job, pipeline);
+}
+
+}  // namespace lumivex
