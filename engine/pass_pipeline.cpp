@@ -1,0 +1,168 @@
+#include "engine/pass_pipeline.h"
+
+#include <algorithm>
+
+#include "engine/kernel_settings.h"
+#include "engine/ray_kernel.h"
+#include "engine/render_state.h"
+
+namespace lumivex {
+
+namespace {
+
+// Field numbers of the parameter array.
+enum Field {
+  kPreviewToggle = 0,
+  kLinesModeLeft = 6,
+  kLinesModeRight = 7,
+  kSharpnessLeft = 8,
+  kSharpnessRight = 9,
+  kLineWidthLeft = 10,
+  kLineWidthRight = 11,
+  kFractalRadiusLeft = 12,
+  kFractalRadiusRight = 13,
+  kDiffusionLeft = 14,
+  kDiffusionRight = 15,
+  kDepthLeft = 16,
+  kScarifyLeft = 18,
+  kScarifyRight = 19,
+  kColorize = 21,
+  kNoise = 22,
+  kNoiseMode = 23,
+  kBlur = 24,
+};
+
+void readFromJob(const RenderJob& job, RenderState& state) {
+  state.readSource = job.source;
+  state.readMask = job.mask;
+  state.readRowBytes = job.rowBytes;
+  state.readMaskRowBytes = job.maskRowBytes;
+}
+
+// Interactive target: the preview's size for the current scale, and the
+// buffer to read (the preview's reduced copy at Fit, else the host image).
+void fixPreviewGeometry(RenderJob& job, InteractiveHost& ui, RenderState& state) {
+  ui.setScaleSelectorsInput(false);
+  const HostImage* host = job.context->host;
+  if (host) {
+    state.readSource = host->inData;
+    state.readMask = host->haveMask ? host->maskData : nullptr;
+    state.readRowBytes = host->inRowBytes;
+    state.readMaskRowBytes = host->maskRowBytes;
+  } else {
+    readFromJob(job, state);
+  }
+  ui.syncView();
+
+  const int64_t previewWidth = state.previewWidth;
+  const int64_t imageWidth = std::max(state.imageWidth, 1);
+  const int64_t imageHeight = std::max(state.imageHeight, 1);
+  int64_t width = previewWidth;
+  int64_t height = kPreviewHeight;
+  if (state.previewScale == kScaleFit) {
+    state.fitFlag = 1;
+    if (imageWidth > (previewWidth * imageHeight) / kPreviewHeight) {
+      height = (previewWidth * imageHeight) / imageWidth;
+    } else {
+      width = (imageWidth * kPreviewHeight) / imageHeight;
+    }
+    if (imageWidth < previewWidth && imageHeight < kPreviewHeight) {
+      width = imageWidth;
+      height = imageHeight;
+    }
+    readFromJob(job, state);
+    state.viewOriginX = 0;
+    state.viewOriginY = 0;
+  } else {
+    const int64_t z = state.previewScale;
+    if ((z * imageWidth) / 100 < width) width = (z * imageWidth) / 100;
+    if ((z * imageHeight) / 100 < kPreviewHeight) height = (z * imageHeight) / 100;
+  }
+  width = std::clamp<int64_t>(width, 0, std::max<int64_t>(previewWidth, 0));
+  height = std::clamp<int64_t>(height, 0, kPreviewHeight);
+  job.width = static_cast<int32_t>(width);
+  job.height = static_cast<int32_t>(height);
+  PreviewSurface& preview = ui.preview();
+  preview.imageColumns = job.width;
+  preview.imageRows = job.height;
+}
+
+void setWidthKernel(RayKernel& kernel, double chain) {
+  kernel.base = 1.9;
+  kernel.p[15] = chain;
+}
+
+}  // namespace
+
+bool previewToggleOff(const RenderJob& job) {
+  return job.context && job.context->interactive && job.parameters[kPreviewToggle] == 0;
+}
+
+int32_t prepareRender(RenderJob& job) {
+  RenderState& state = gRenderState;
+  state.fitFlag = 0;
+  InteractiveHost* ui = job.context ? job.context->interactive : nullptr;
+  if (ui) {
+    fixPreviewGeometry(job, *ui, state);
+  } else {
+    readFromJob(job, state);
+    state.previewScale = kScaleFit;
+    state.viewOriginX = 0;
+    state.viewOriginY = 0;
+  }
+
+  const int32_t* p = job.parameters;
+  const int32_t c0 = widthRadius(p[kLineWidthLeft]);
+  const int32_t d0 = widthRadius(p[kLineWidthRight]);
+  const int32_t f0 = fractalRadius(p[kFractalRadiusLeft]);
+  const int32_t g0 = fractalRadius(p[kFractalRadiusRight]);
+  int32_t c = c0, d = d0, f = f0, g = g0;
+  // At Fit the preview is the whole image at preview size: radii as set.
+  if (!(ui && state.previewScale == kScaleFit)) {
+    const double t = state.previewScale == 50 ? state.fitFactor * 0.5 : state.fitFactor;
+    c = scaleRadius(c0, t);
+    d = scaleRadius(d0, t);
+    f = scaleRadius(f0, t);
+    g = scaleRadius(g0, t);
+  }
+
+  // Each chain term carries the previous kernel's checksum, so a change that
+  // dirties one kernel dirties every kernel after it.
+  RayKernel& w1 = gKernels[kW1];
+  RayKernel& f1 = gKernels[kF1];
+  RayKernel& w2 = gKernels[kW2];
+  RayKernel& f2 = gKernels[kF2];
+
+  state.shape1 = widthShape(p[kLineWidthLeft]);
+  setWidthKernel(w1, static_cast<double>(static_cast<int64_t>(p[kSharpnessLeft]) + p[kLineWidthLeft] +
+                                         p[kColorize] + state.viewChangeCounter));
+  w1.prepare(c, state.shape1, job.width, job.height);
+
+  f1.interleavedOrder = 0;
+  f1.base = fractalBase(f, f0);
+  f1.p[2] = p[kLinesModeLeft];
+  f1.p[4] = twist(p[kDiffusionLeft]);
+  f1.p[5] = p[kScarifyLeft];
+  f1.p[6] = textureAmount(p[kNoise]);
+  f1.p[7] = p[kNoiseMode];
+  f1.p[8] = p[kBlur];
+  f1.p[15] = p[kLineWidthLeft] + w1.lastChecksum + p[kDepthLeft] + p[kColorize];
+  f1.prepare(f, 0, job.width, job.height);
+
+  state.shape2 = widthShape(p[kLineWidthRight]);
+  setWidthKernel(w2, p[kSharpnessRight] + f1.lastChecksum);
+  w2.prepare(d, state.shape2, job.width, job.height);
+
+  f2.interleavedOrder = 0;
+  f2.base = fractalBase(g, g0);
+  f2.p[2] = p[kLinesModeRight];
+  f2.p[4] = twist(p[kDiffusionRight]);
+  f2.p[5] = p[kScarifyRight];
+  f2.p[6] = 0;  // textures belong to the first cycle only
+  f2.p[8] = p[kBlur];
+  f2.p[15] = p[kLineWidthRight] + w2.lastChecksum;
+  f2.prepare(g, 0, job.width, job.height);
+  return 0;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,364 @@
+// The pipeline as the driver runs it: each pass is its own tight row loop.
+// Everything that is fixed for a render (scale, 16-bit reading and writing,
+// mask, the kernels' dirty flags, gains, tone curves) is decided once per
+// chunk of rows, outside the pixel loops. Must equal renderStep byte for byte.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/fractal_pixel.h"
+#include "engine/kernel_settings.h"
+#include "engine/pass_pipeline.h"
+#include "engine/ray_kernel.h"
+#include "engine/render_state.h"
+#include "engine/saturate.h"
+#include "engine/smooth_pixel.h"
+#include "engine/tone_curve.h"
+#include "engine/worker_pool.h"
+
+namespace lumivex {
+
+namespace {
+
+constexpr int32_t kToneLevels = 32768;
+// Below these sizes a table or a thread costs more than it saves.
+constexpr int64_t kToneTablePixels = 16384;
+constexpr int64_t kKernelBandPixels = 2048;
+constexpr int64_t kFinishBandPixels = 16384;
+
+// The curve of every 15-bit level, for one (mode, depth, colorize).
+class ToneTable {
+ public:
+  // Null when the target is too small to be worth the table.
+  const double* forCurve(const ToneCurve& curve, int32_t mode, int32_t depth, int32_t colorize, int64_t pixels) {
+    if (pixels < kToneTablePixels) return nullptr;
+    if (!valid_ || mode != mode_ || depth != depth_ || colorize != colorize_) {
+      values_.resize(kToneLevels);
+      for (int32_t level = 0; level < kToneLevels; ++level) values_[level] = curve.curve(curveInput(curve, level));
+      mode_ = mode;
+      depth_ = depth;
+      colorize_ = colorize;
+      valid_ = true;
+    }
+    return values_.data();
+  }
+
+  static double curveInput(const ToneCurve& curve, int32_t level) {
+    const double x = level / 32767.0;
+    return curve.inverted() ? 1 - x : x;
+  }
+
+ private:
+  std::vector<double> values_;
+  bool valid_ = false;
+  int32_t mode_ = 0, depth_ = 0, colorize_ = 0;
+};
+
+// The tone curve of one pixel of a 15-bit buffer; the same doubles as ToneCurve::apply.
+inline Rgb toneOf(const ToneCurve& curve, const double* table, const int16_t* px) {
+  double y[3], cy[3];
+  for (int c = 0; c < 3; ++c) {
+    y[c] = ToneTable::curveInput(curve, px[c]);
+    cy[c] = (table && px[c] >= 0) ? table[px[c]] : curve.curve(y[c]);
+  }
+  return curve.mapWithCurves(y, cy);
+}
+
+// Where each target column and row reads the source.
+struct SourceMap {
+  const uint8_t* base = nullptr;
+  int64_t rowBytes = 0;
+  const uint8_t* mask = nullptr;
+  int64_t maskRowBytes = 0;
+  std::vector<int64_t> sx;  // per target column
+
+  int64_t sy(int32_t row) const { return sy_[row - firstRow_]; }
+
+  void build(const RenderJob& job, int32_t rowBegin, int32_t rowEnd) {
+    const RenderState& st = gRenderState;
+    base = st.readSource;
+    rowBytes = st.readRowBytes;
+    mask = st.readMask;
+    maskRowBytes = st.readMaskRowBytes;
+    const bool scaled = st.previewScale != kScaleFit && st.previewScale > 0;
+    auto position = [&](int32_t target, int32_t origin, int32_t limit) {
+      int64_t p = target;
+      if (scaled) p = (static_cast<int64_t>(target) * 100) / st.previewScale + origin;
+      return limitTo<int64_t>(p, 0, std::max(limit - 1, 0));
+    };
+    sx.resize(static_cast<size_t>(job.width));
+    for (int32_t column = 0; column < job.width; ++column) sx[column] = position(column, st.viewOriginX, st.imageWidth);
+    firstRow_ = rowBegin;
+    sy_.resize(static_cast<size_t>(rowEnd - rowBegin));
+    for (int32_t row = rowBegin; row < rowEnd; ++row) sy_[row - rowBegin] = position(row, st.viewOriginY, st.imageHeight);
+  }
+
+ private:
+  int32_t firstRow_ = 0;
+  std::vector<int64_t> sy_;
+};
+
+// Source sample at 15-bit scale, alpha 32767 when there is none.
+template <bool k16>
+inline void readPixel(const uint8_t* row, int64_t sx, int32_t planes, int32_t s[4]) {
+  if (k16) {
+    const uint8_t* px = row + planes * sx * 2;
+    for (int c = 0; c < 3; ++c) s[c] = std::min(px[2 * c] | (px[2 * c + 1] << 8), 32767);
+    s[3] = planes > 3 ? std::min(px[6] | (px[7] << 8), 32767) : 32767;
+  } else {
+    const uint8_t* px = row + planes * sx;
+    for (int c = 0; c < 3; ++c) s[c] = px[c] * 128;
+    s[3] = planes > 3 ? px[3] * 128 : 32767;
+  }
+}
+
+inline int16_t sharpen(int32_t s, int32_t smoothed, int32_t gain) {
+  const int64_t x = s + ((static_cast<int64_t>(s) - smoothed) * gain) / 20;
+  return static_cast<int16_t>(limitTo<int64_t>(x, 0, 32767) / 128);
+}
+
+inline void store16(uint8_t* p, int32_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+struct Chunk {
+  RenderJob& job;
+  const SourceMap& src;
+  int16_t* pixel(int b, int32_t row, int32_t column) const {
+    return job.buffers[b] + 3 * (static_cast<int64_t>(job.width) * row + column);
+  }
+};
+
+template <bool k16>
+void sourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
+    int16_t* out = ch.pixel(0, row, 0);
+    for (int32_t column = 0; column < job.width; ++column, out += 3) {
+      int32_t s[4];
+      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(s[c] / 128);
+    }
+  }
+}
+
+// The untouched source into the preview (Preview toggle off).
+template <bool k16>
+void copySourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
+    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    for (int32_t column = 0; column < job.width; ++column, out += job.planes) {
+      int32_t s[4];
+      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / 128);
+      if (job.planes > 3) out[3] = static_cast<uint8_t>(s[3] / 128);
+    }
+  }
+}
+
+// Pass 1: W1, then sharpened against the source.
+template <bool k16>
+void firstWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  const RayKernel& kernel = gKernels[kW1];
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
+    int16_t* out = ch.pixel(1, row, 0);
+    for (int32_t column = 0; column < job.width; ++column, out += 3) {
+      smoothPixel(kernel, row, column, job.buffers[0], job.buffers[1]);
+      int32_t s[4];
+      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
+      for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], out[c], gain);
+    }
+  }
+}
+
+// Pass 2: F1, then the first tone curve at 8-bit scale.
+void firstFractalRows(const Chunk& ch, const ToneCurve& curve, const double* table, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  const RayKernel& kernel = gKernels[kF1];
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    int16_t* out = ch.pixel(2, row, 0);
+    for (int32_t column = 0; column < job.width; ++column, out += 3) {
+      fractalPixel(kernel, row, column, job.buffers[1], job.buffers[2]);
+      const Rgb o = toneOf(curve, table, out);
+      for (int c = 0; c < 3; ++c) out[c] = truncToInt16(o.c[c] * 255);
+    }
+  }
+}
+
+// Pass 3: W2, then sharpened against its own input.
+void secondWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  const RayKernel& kernel = gKernels[kW2];
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    const int16_t* in = ch.pixel(2, row, 0);
+    int16_t* out = ch.pixel(3, row, 0);
+    for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3) {
+      smoothPixel(kernel, row, column, job.buffers[2], job.buffers[3]);
+      for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, out[c], gain);
+    }
+  }
+}
+
+// Pass 4: F2.
+void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  const RayKernel& kernel = gKernels[kF2];
+  for (int32_t row = rowBegin; row < rowEnd; ++row)
+    for (int32_t column = 0; column < job.width; ++column)
+      fractalPixel(kernel, row, column, job.buffers[3], job.buffers[4]);
+}
+
+// Pass 5: second tone curve, mix with the source, selection, output.
+template <bool kRead16, bool kWrite16, bool kMask>
+void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, int64_t mix, int32_t rowBegin,
+                int32_t rowEnd) {
+  const RenderJob& job = ch.job;
+  const int32_t planes = job.planes;
+  const int64_t outStep = kWrite16 ? 2 * planes : planes;
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    const int64_t sy = ch.src.sy(row);
+    const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
+    const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
+    const int16_t* lines = ch.pixel(4, row, 0);
+    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
+      const int64_t sx = ch.src.sx[column];
+      int32_t s[4];
+      readPixel<kRead16>(in, sx, planes, s);
+      const Rgb o = toneOf(curve, table, lines);
+      int32_t v[3];
+      for (int c = 0; c < 3; ++c) {
+        const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * 32767)) / 100;
+        v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
+      }
+      if (kMask) {
+        const int32_t m = maskRow[sx];
+        for (int c = 0; c < 3; ++c) v[c] = (m * v[c] + (255 - m) * s[c]) / 255;
+      }
+      const int32_t alpha = limitTo(s[3], 0, 32767);
+      if (kWrite16) {
+        for (int c = 0; c < 3; ++c) store16(out + 2 * c, v[c]);
+        if (planes > 3) store16(out + 6, alpha);
+      } else {
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
+        if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
+      }
+    }
+  }
+}
+
+class FastPipeline final : public PassPipeline {
+ public:
+  int32_t prepareRender(RenderJob& job) override { return lumivex::prepareRender(job); }
+
+  void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) override {
+    job.pass = pass;
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, job.height);
+    if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource) return;
+    const RenderState& st = gRenderState;
+    src_.build(job, rowBegin, rowEnd);
+    const Chunk ch{job, src_};
+    const bool read16 = st.sixteenBit && !st.fitFlag;
+    const int32_t* prm = job.parameters;
+    const int64_t pixels = static_cast<int64_t>(job.width) * job.height;
+
+    if (previewToggleOff(job)) {
+      if (pass == 0) read16 ? copySourceRows<true>(ch, rowBegin, rowEnd) : copySourceRows<false>(ch, rowBegin, rowEnd);
+      return;
+    }
+    switch (pass) {
+      case 0:
+        read16 ? sourceRows<true>(ch, rowBegin, rowEnd) : sourceRows<false>(ch, rowBegin, rowEnd);
+        break;
+      case 1: {
+        if (!gKernels[kW1].dirty) break;
+        const int32_t gain = sharpenGain(prm[8], st.shape1, prm[10]);
+        inBands(job, rowBegin, rowEnd, kKernelBandPixels, [&](int32_t b, int32_t e) {
+          read16 ? firstWidthRows<true>(ch, gain, b, e) : firstWidthRows<false>(ch, gain, b, e);
+        });
+        break;
+      }
+      case 2: {
+        if (!gKernels[kF1].dirty) break;
+        const ToneCurve curve(prm[6], prm[16], prm[21]);
+        const double* table = left_.forCurve(curve, prm[6], prm[16], prm[21], pixels);
+        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
+                [&](int32_t b, int32_t e) { firstFractalRows(ch, curve, table, b, e); });
+        break;
+      }
+      case 3: {
+        if (!gKernels[kW2].dirty) break;
+        const int32_t gain = sharpenGain(prm[9], st.shape2, prm[11]);
+        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
+                [&](int32_t b, int32_t e) { secondWidthRows(ch, gain, b, e); });
+        break;
+      }
+      case 4:
+        if (!gKernels[kF2].dirty) break;
+        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
+                [&](int32_t b, int32_t e) { secondFractalRows(ch, b, e); });
+        break;
+      case 5:
+        finish(job, ch, read16, pixels, rowBegin, rowEnd);
+        // Every pixel of this pass would clear the four flags; nothing in the
+        // pass reads them, so clearing once after the rows is the same.
+        for (RayKernel& kernel : gKernels) kernel.dirty = 0;
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  template <typename Body>
+  static void inBands(const RenderJob& job, int32_t rowBegin, int32_t rowEnd, int64_t pixelsPerBand, Body body) {
+    const int64_t work = static_cast<int64_t>(job.width) * (rowEnd - rowBegin);
+    const int64_t bands = std::clamp<int64_t>(work / pixelsPerBand, 1, workerCount());
+    if (bands <= 1) {
+      body(rowBegin, rowEnd);
+      return;
+    }
+    forEachBand(rowBegin, rowEnd, static_cast<int32_t>(bands), body);
+  }
+
+  void finish(RenderJob& job, const Chunk& ch, bool read16, int64_t pixels, int32_t rowBegin, int32_t rowEnd) {
+    const int32_t* prm = job.parameters;
+    const ToneCurve curve(prm[7], prm[17], prm[21]);
+    const double* table = right_.forCurve(curve, prm[7], prm[17], prm[21], pixels);
+    const int64_t mix = prm[20];
+    const bool write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
+    const bool masked = ch.src.mask != nullptr;
+    using Rows = void (*)(const Chunk&, const ToneCurve&, const double*, int64_t, int32_t, int32_t);
+    // [read16][write16][mask]; 8-bit reading with 16-bit writing cannot occur
+    // (only the Fit preview reads 8 bits from a 16-bit image) but is harmless.
+    static constexpr Rows kRows[2][2][2] = {
+        {{finishRows<false, false, false>, finishRows<false, false, true>},
+         {finishRows<false, true, false>, finishRows<false, true, true>}},
+        {{finishRows<true, false, false>, finishRows<true, false, true>},
+         {finishRows<true, true, false>, finishRows<true, true, true>}},
+    };
+    const Rows rows = kRows[read16][write16][masked];
+    inBands(job, rowBegin, rowEnd, kFinishBandPixels,
+            [&](int32_t b, int32_t e) { rows(ch, curve, table, mix, b, e); });
+  }
+
+  SourceMap src_;
+  ToneTable left_;
+  ToneTable right_;
+};
+
+}  // namespace
+
+PassPipeline& enginePipeline() {
+  static FastPipeline pipeline;
+  return pipeline;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,67 @@
+#include "engine/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace lumivex {
+
+namespace {
+
+constexpr int32_t kMaxWorkers = 64;
+
+int32_t countFromEnvironment() {
+  const char* text = std::getenv("LUMIVEX_THREADS");
+  if (text && *text) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (*end == '\0' && n >= 1) return static_cast<int32_t>(std::min<long>(n, kMaxWorkers));
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int32_t>(std::clamp<unsigned>(cores, 1, kMaxWorkers));
+}
+
+std::atomic<int32_t> gOverride{0};
+
+}  // namespace
+
+int32_t workerCount() {
+  const int32_t forced = gOverride.load();
+  if (forced > 0) return forced;
+  static const int32_t fromEnvironment = countFromEnvironment();
+  return fromEnvironment;
+}
+
+void setWorkerCount(int32_t count) { gOverride.store(std::clamp(count, 0, kMaxWorkers)); }
+
+void forEachBand(int32_t begin, int32_t end, int32_t workers,
+                 const std::function<void(int32_t, int32_t)>& body) {
+  if (end <= begin) return;
+  const int64_t rows = static_cast<int64_t>(end) - begin;
+  const int32_t bands = static_cast<int32_t>(std::clamp<int64_t>(workers, 1, rows));
+  auto bandStart = [&](int32_t k) { return static_cast<int32_t>(begin + rows * k / bands); };
+  if (bands == 1) {
+    body(begin, end);
+    return;
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(bands - 1));
+  std::vector<int32_t> leftOver;
+  for (int32_t k = 1; k < bands; ++k) {
+    const int32_t b = bandStart(k);
+    const int32_t e = bandStart(k + 1);
+    try {
+      threads.emplace_back(body, b, e);
+    } catch (const std::system_error&) {
+      leftOver.push_back(k);
+    }
+  }
+  body(bandStart(0), bandStart(1));
+  for (const int32_t k : leftOver) body(bandStart(k), bandStart(k + 1));
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace lumivex

@@ -1,0 +1,24 @@
+#pragma once
+// Rows of one pass are independent, so a chunk of rows can be split into
+// bands computed side by side. Threads live for one call only: the host may
+// unload the module at any time, and threads kept alive across calls would
+// have to be joined while the loader holds its lock.
+#include <cstdint>
+#include <functional>
+
+namespace lumivex {
+
+// LUMIVEX_THREADS, read once; unset or invalid means one per core.
+// 1 computes everything on the calling thread.
+int32_t workerCount();
+// Overrides the count (tests and benchmarks); 0 returns to the environment's.
+void setWorkerCount(int32_t count);
+
+// Calls body(bandBegin, bandEnd) for consecutive bands covering [begin, end),
+// at most `workers` of them at once; the calling thread computes one band
+// itself and returns when all are done. A thread that cannot be started
+// leaves its band to the calling thread.
+void forEachBand(int32_t begin, int32_t end, int32_t workers,
+                 const std::function<void(int32_t, int32_t)>& body);
+
+}  // namespace lumivex
