@@ -4,6 +4,8 @@
 // popup's size, anchor, cell places and the cell under a click.
 #include <cstdint>
 
+#include "toolkit/packed_offset.h"
+
 namespace lumivex {
 
 enum SelectorStyle : int32_t {

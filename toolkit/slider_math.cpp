@@ -64,13 +64,13 @@ void knobOneText(char* out, size_t size, int value, int span, int style, int dis
   const int shown = value - sliderZero(span, style);
   const int number = shown + displayOffset;
   // The sign test looks at the number before the display offset.
-  const char* format = sliderDigits(span, style) == 3 ? "%0.3i" : (shown >= 0 ? " %0.2i" : "%0.2i");
+  const char* format = sliderDigits(span, style) == 3 ? "%.3i" : (shown >= 0 ? " %.2i" : "%.2i");
   std::snprintf(out, size, format, number);
 }
 
 void knobTwoText(char* out, size_t size, int second, int span) {
   if (size == 0) return;
-  std::snprintf(out, size, span < 110 ? "%0.2i" : "%0.3i", second);
+  std::snprintf(out, size, span < 110 ? "%.2i" : "%.3i", second);
 }
 
 bool dragTo(const KnobDrag& drag, int x, int span, SliderValues& v) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/packed_offset.h"
+
 namespace lumivex {
 
 enum SliderStyle : int32_t {
@@ -25,11 +27,6 @@ struct SliderValues {
   int value;   // knob 1, pixels from the track's left end
   int second;  // knob 2, pixels from the track's left end
 };
-
-// The offsets of a widget arrive packed: x in the high half, y in the low
-// half, each biased by 0x8000.
-inline int unpackOffsetX(uint32_t packed) { return int(packed >> 16) - 0x8000; }
-inline int unpackOffsetY(uint32_t packed) { return int(packed & 0xFFFF) - 0x8000; }
 
 // Where knob 1 reads 0: span/2 centred, span/4 quarter, else 0.
 int sliderZero(int span, int style);
