@@ -1,0 +1,232 @@
+// PNG through libpng. libpng reports errors by longjmp, so every function
+// that calls setjmp holds only plain C data; C++ buffers live in the callers.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "imageio/codecs/codecs.h"
+#include "imageio/image_limits.h"
+#include "imageio/sample_rows.h"
+
+namespace lumivex {
+
+namespace {
+
+struct PngSession {
+  FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  bool writing = false;
+  char message[200] = "";
+
+  ~PngSession() {
+    if (png) {
+      if (writing) {
+        png_destroy_write_struct(&png, &info);
+      } else {
+        png_destroy_read_struct(&png, &info, nullptr);
+      }
+    }
+    if (file) std::fclose(file);
+  }
+};
+
+void onPngError(png_structp png, png_const_charp text) {
+  auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
+  std::snprintf(session->message, sizeof session->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+bool openForReading(PngSession& s, const std::string& path, std::string& error) {
+  s.file = std::fopen(path.c_str(), "rb");
+  if (!s.file) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  uint8_t signature[8];
+  if (std::fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    error = path + ": not a PNG file";
+    return false;
+  }
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onPngError, onPngWarning);
+  if (s.png) s.info = png_create_info_struct(s.png);
+  if (!s.png || !s.info) {
+    error = "out of memory";
+    return false;
+  }
+  return true;
+}
+
+struct PngLayout {
+  png_uint_32 width = 0, height = 0;
+  int channels = 0;
+  int bitDepth = 0;
+  int colorType = 0;
+};
+
+// Reads the header and sets transforms. wantGray: gray at 8 bits for masks;
+// otherwise RGB or RGBA at 8 or 16 bits.
+bool readPngHeader(PngSession& s, bool wantGray, PngLayout& layout) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_init_io(s.png, s.file);
+  png_set_sig_bytes(s.png, 8);
+  png_read_info(s.png, s.info);
+  layout.colorType = png_get_color_type(s.png, s.info);
+  const int depth = png_get_bit_depth(s.png, s.info);
+  if (wantGray) {
+    if (layout.colorType & PNG_COLOR_MASK_COLOR) return true;  // the caller refuses it
+    if (depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
+    if (depth == 16) png_set_scale_16(s.png);
+    png_set_strip_alpha(s.png);
+  } else {
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+    if (!(layout.colorType & PNG_COLOR_MASK_COLOR) && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
+    if (png_get_valid(s.png, s.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s.png);
+    if (!(layout.colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(s.png);
+  }
+  png_set_interlace_handling(s.png);
+  png_read_update_info(s.png, s.info);
+  layout.width = png_get_image_width(s.png, s.info);
+  layout.height = png_get_image_height(s.png, s.info);
+  layout.channels = png_get_channels(s.png, s.info);
+  layout.bitDepth = png_get_bit_depth(s.png, s.info);
+  return true;
+}
+
+bool readPngRows(PngSession& s, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_read_image(s.png, rows);
+  png_read_end(s.png, nullptr);
+  return true;
+}
+
+bool pngFailure(const PngSession& s, const std::string& path, std::string& error) {
+  error = path + ": " + (s.message[0] ? s.message : "PNG error");
+  return false;
+}
+
+bool readAllRows(PngSession& s, std::vector<uint8_t>& pixels, size_t rowBytes, png_uint_32 height,
+                 const std::string& path, std::string& error) {
+  std::vector<png_bytep> rows;
+  try {
+    pixels.resize(rowBytes * height);
+    rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + rowBytes * y;
+  return readPngRows(s, rows.data()) || pngFailure(s, path, error);
+}
+
+bool writePngRows(PngSession& s, const Image& image, uint8_t* rowBuffer) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_init_io(s.png, s.file);
+  png_set_IHDR(s.png, s.info, png_uint_32(image.width), png_uint_32(image.height), image.sixteenBit ? 16 : 8,
+               image.planes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(s.png, s.info);
+  const size_t rowBytes = size_t(image.rowBytes());
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* src = image.data.data() + rowBytes * size_t(y);
+    if (image.sixteenBit) {
+      hostToBigEndianFile16(src, rowBuffer, rowBytes / 2);
+      png_write_row(s.png, rowBuffer);
+    } else {
+      png_write_row(s.png, src);
+    }
+  }
+  png_write_end(s.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool readPng(const std::string& path, Image& image, std::string& error) {
+  PngSession s;
+  if (!openForReading(s, path, error)) return false;
+  PngLayout layout;
+  if (!readPngHeader(s, false, layout)) return pngFailure(s, path, error);
+  if (!acceptableImageSize(layout.width, layout.height)) {
+    error = path + ": image size out of range";
+    return false;
+  }
+  if ((layout.channels != 3 && layout.channels != 4) || (layout.bitDepth != 8 && layout.bitDepth != 16)) {
+    error = path + ": unsupported PNG layout";
+    return false;
+  }
+  Image out;
+  out.width = int32_t(layout.width);
+  out.height = int32_t(layout.height);
+  out.planes = layout.channels;
+  out.sixteenBit = layout.bitDepth == 16;
+  if (!readAllRows(s, out.data, size_t(out.rowBytes()), layout.height, path, error)) return false;
+  if (out.sixteenBit) bigEndianFileToHost16(out.data.data(), out.data.data(), out.data.size() / 2);
+  image = std::move(out);
+  return true;
+}
+
+bool readPngGray(const std::string& path, GrayImage& mask, std::string& error) {
+  PngSession s;
+  if (!openForReading(s, path, error)) return false;
+  PngLayout layout;
+  if (!readPngHeader(s, true, layout)) return pngFailure(s, path, error);
+  if (layout.colorType & PNG_COLOR_MASK_COLOR) {
+    error = path + ": a mask must be a gray image";
+    return false;
+  }
+  if (!acceptableImageSize(layout.width, layout.height)) {
+    error = path + ": image size out of range";
+    return false;
+  }
+  if (layout.channels != 1 || layout.bitDepth != 8) {
+    error = path + ": unsupported PNG layout";
+    return false;
+  }
+  GrayImage out;
+  out.width = int32_t(layout.width);
+  out.height = int32_t(layout.height);
+  if (!readAllRows(s, out.data, layout.width, layout.height, path, error)) return false;
+  mask = std::move(out);
+  return true;
+}
+
+bool writePng(const std::string& path, const Image& image, std::string& error) {
+  PngSession s;
+  s.writing = true;
+  std::vector<uint8_t> rowBuffer;
+  try {
+    rowBuffer.resize(size_t(image.rowBytes()));
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+  s.file = std::fopen(path.c_str(), "wb");
+  if (!s.file) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, onPngError, onPngWarning);
+  if (s.png) s.info = png_create_info_struct(s.png);
+  if (!s.png || !s.info) {
+    error = "out of memory";
+    return false;
+  }
+  if (!writePngRows(s, image, rowBuffer.data())) return pngFailure(s, path, error);
+  FILE* file = s.file;
+  s.file = nullptr;
+  if (std::fclose(file) != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,197 @@
+// TIFF through libtiff. Contiguous 8/16-bit gray or RGB, with or without
+// alpha, is read sample-exact; any other layout goes through libtiff's
+// 8-bit RGBA reader.
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "imageio/codecs/codecs.h"
+#include "imageio/image_limits.h"
+#include "imageio/sample_rows.h"
+
+namespace lumivex {
+
+namespace {
+
+thread_local char gTiffMessage[256];
+
+void onTiffError(const char*, const char* format, va_list args) {
+  std::vsnprintf(gTiffMessage, sizeof gTiffMessage, format, args);
+}
+
+void onTiffWarning(const char*, const char*, va_list) {}
+
+void installTiffHandlers() {
+  static bool installed = [] {
+    TIFFSetErrorHandler(onTiffError);
+    TIFFSetWarningHandler(onTiffWarning);
+    return true;
+  }();
+  (void)installed;
+  gTiffMessage[0] = 0;
+}
+
+struct TiffHandle {
+  TIFF* tif = nullptr;
+  ~TiffHandle() {
+    if (tif) TIFFClose(tif);
+  }
+};
+
+bool tiffFailure(const std::string& path, const char* fallback, std::string& error) {
+  error = path + ": " + (gTiffMessage[0] ? gTiffMessage : fallback);
+  return false;
+}
+
+bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& path, std::string& error) {
+  const size_t sampleBytes = out.sixteenBit ? 2 : 1;
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  if (scanline < tmsize_t(size_t(out.width) * size_t(filePlanes) * sampleBytes)) {
+    error = path + ": unexpected TIFF row size";
+    return false;
+  }
+  std::vector<uint8_t> row;
+  try {
+    row.resize(size_t(scanline));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  const size_t rowBytes = size_t(out.rowBytes());
+  for (int32_t y = 0; y < out.height; ++y) {
+    if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) return tiffFailure(path, "cannot read TIFF rows", error);
+    uint8_t* dst = out.data.data() + rowBytes * size_t(y);
+    std::memcpy(dst, row.data(), size_t(out.width) * size_t(filePlanes) * sampleBytes);
+    if (filePlanes <= 2) expandGrayRow(dst, size_t(out.width), filePlanes, sampleBytes);
+    if (out.sixteenBit) {
+      for (size_t i = 0; i < rowBytes / 2; ++i) {
+        uint16_t v;
+        std::memcpy(&v, dst + 2 * i, 2);
+        uint16_t h = fileToHost16(v);
+        dst[2 * i] = uint8_t(h);
+        dst[2 * i + 1] = uint8_t(h >> 8);
+      }
+    }
+  }
+  return true;
+}
+
+bool readThroughRgba(TIFF* tif, Image& out, const std::string& path, std::string& error) {
+  std::vector<uint32_t> raster;
+  try {
+    raster.resize(size_t(out.width) * size_t(out.height));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  if (!TIFFReadRGBAImageOriented(tif, uint32_t(out.width), uint32_t(out.height), raster.data(), ORIENTATION_TOPLEFT, 0)) {
+    return tiffFailure(path, "unsupported TIFF layout", error);
+  }
+  for (size_t i = 0; i < raster.size(); ++i) {
+    uint8_t* o = out.data.data() + i * size_t(out.planes);
+    o[0] = uint8_t(TIFFGetR(raster[i]));
+    o[1] = uint8_t(TIFFGetG(raster[i]));
+    o[2] = uint8_t(TIFFGetB(raster[i]));
+    if (out.planes == 4) o[3] = uint8_t(TIFFGetA(raster[i]));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readTiff(const std::string& path, Image& image, std::string& error) {
+  installTiffHandlers();
+  TiffHandle h;
+  h.tif = TIFFOpen(path.c_str(), "r");
+  if (!h.tif) return tiffFailure(path, "cannot open TIFF file", error);
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 8, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG,
+           format = SAMPLEFORMAT_UINT;
+  TIFFGetField(h.tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(h.tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLEFORMAT, &format);
+  if (!TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
+  if (!acceptableImageSize(width, height)) {
+    error = path + ": image size out of range";
+    return false;
+  }
+  const bool gray = photometric == PHOTOMETRIC_MINISBLACK && (samplesPerPixel == 1 || samplesPerPixel == 2);
+  const bool rgb = photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4);
+  const bool exact = (gray || rgb) && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG &&
+                     format == SAMPLEFORMAT_UINT && !TIFFIsTiled(h.tif);
+  Image out;
+  out.width = int32_t(width);
+  out.height = int32_t(height);
+  uint16_t extraCount = 0;
+  uint16_t* extraKinds = nullptr;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+  out.planes = (exact ? (samplesPerPixel == 2 || samplesPerPixel == 4) : extraCount > 0) ? 4 : 3;
+  out.sixteenBit = exact && bits == 16;
+  try {
+    out.data.resize(size_t(out.rowBytes()) * size_t(out.height));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  bool ok = exact ? readContiguous(h.tif, out, samplesPerPixel, path, error) : readThroughRgba(h.tif, out, path, error);
+  if (!ok) return false;
+  image = std::move(out);
+  return true;
+}
+
+bool writeTiff(const std::string& path, const Image& image, std::string& error) {
+  installTiffHandlers();
+  const size_t rowBytes = size_t(image.rowBytes());
+  std::vector<uint8_t> row;
+  try {
+    row.resize(rowBytes);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+  TiffHandle h;
+  h.tif = TIFFOpen(path.c_str(), "w");
+  if (!h.tif) return tiffFailure(path, "cannot create TIFF file", error);
+  TIFFSetField(h.tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+  TIFFSetField(h.tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+  TIFFSetField(h.tif, TIFFTAG_BITSPERSAMPLE, image.sixteenBit ? 16 : 8);
+  TIFFSetField(h.tif, TIFFTAG_SAMPLESPERPIXEL, image.planes);
+  TIFFSetField(h.tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(h.tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(h.tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(h.tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(h.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(h.tif, 0));
+  if (image.planes == 4) {
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(h.tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* src = image.data.data() + rowBytes * size_t(y);
+    if (image.sixteenBit) {
+      for (size_t i = 0; i < rowBytes / 2; ++i) {
+        uint16_t v = hostToFile16(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8);
+        std::memcpy(row.data() + 2 * i, &v, 2);
+      }
+    } else {
+      std::memcpy(row.data(), src, rowBytes);
+    }
+    if (TIFFWriteScanline(h.tif, row.data(), uint32_t(y), 0) < 0) return tiffFailure(path, "cannot write TIFF rows", error);
+  }
+  TIFF* tif = h.tif;
+  h.tif = nullptr;
+  if (!TIFFFlush(tif)) {
+    TIFFClose(tif);
+    return tiffFailure(path, "cannot write TIFF file", error);
+  }
+  TIFFClose(tif);
+  return true;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imageio/file_bytes.h"
+#include "imageio/image_file.h"
+
+namespace lumivex {
+namespace {
+
+std::string tempPath(const std::string& name) {
+  return std::string(LUMIVEX_BINARY_DIR) + "/imageio_test_" + name;
+}
+
+// Writes a PNG straight through libpng, independent of the code under test.
+void writeRawPng(const std::string& path, int width, int height, int colorType, int bitDepth,
+                 const std::vector<uint8_t>& rows, const std::vector<png_color>& palette = {}) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  png_write_info(png, info);
+  const size_t rowBytes = rows.size() / size_t(height);
+  for (int y = 0; y < height; ++y) png_write_row(png, rows.data() + rowBytes * size_t(y));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+// Reads a PNG's raw samples (16-bit big-endian as stored) through libpng.
+std::vector<uint8_t> readRawPng(const std::string& path, int& channels, int& bitDepth) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  EXPECT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  channels = png_get_channels(png, info);
+  bitDepth = png_get_bit_depth(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  std::vector<uint8_t> pixels(rowBytes * height);
+  for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + rowBytes * y, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return pixels;
+}
+
+uint16_t host16(const Image& image, size_t sample) {
+  return uint16_t(image.data[2 * sample] | image.data[2 * sample + 1] << 8);
+}
+
+Image sixteenBitRow(const std::vector<uint16_t>& samples, int planes) {
+  Image image;
+  image.width = int32_t(samples.size() / size_t(planes));
+  image.height = 1;
+  image.planes = planes;
+  image.sixteenBit = true;
+  for (uint16_t s : samples) {
+    image.data.push_back(uint8_t(s));
+    image.data.push_back(uint8_t(s >> 8));
+  }
+  return image;
+}
+
+TEST(PngFile, SixteenBitHostSamplesAreScaledToFileRange) {
+  const std::string path = tempPath("host_to_file.png");
+  Image image = sixteenBitRow({0, 32768, 16384, 1, 32767, 12345}, 3);
+  std::string error;
+  ASSERT_TRUE(writeImage(path, ImageFormat::Png, image, error)) << error;
+  int channels = 0, bitDepth = 0;
+  std::vector<uint8_t> raw = readRawPng(path, channels, bitDepth);
+  ASSERT_EQ(channels, 3);
+  ASSERT_EQ(bitDepth, 16);
+  // (h * 65535 + 16384) / 32768
+  const uint16_t expected[] = {0, 65535, 32768, 2, 65533, 24690};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(raw[2 * i] << 8 | raw[2 * i + 1], expected[i]) << i;
+  std::remove(path.c_str());
+}
+
+TEST(PngFile, SixteenBitFileSamplesAreScaledToHostRange) {
+  const std::string path = tempPath("file_to_host.png");
+  // 16-bit gray with alpha: also checks the expansion to RGBA.
+  const uint16_t gray[] = {0, 65535, 32768, 1};
+  const uint16_t alpha[] = {65535, 0, 1, 40000};
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 4; ++i) {
+    for (uint16_t v : {gray[i], alpha[i]}) {
+      rows.push_back(uint8_t(v >> 8));
+      rows.push_back(uint8_t(v));
+    }
+  }
+  writeRawPng(path, 4, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, rows);
+  Image image;
+  std::string error;
+  ASSERT_TRUE(readImage(path, image, error)) << error;
+  ASSERT_TRUE(image.sixteenBit);
+  ASSERT_EQ(image.planes, 4);
+  ASSERT_EQ(image.width, 4);
+  auto toHost = [](uint32_t v) { return uint16_t((v * 32768u + 32767u) / 65535u); };
+  EXPECT_EQ(toHost(32768), 16384);
+  for (int i = 0; i < 4; ++i) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(host16(image, size_t(4 * i + c)), toHost(gray[i])) << i;
+    EXPECT_EQ(host16(image, size_t(4 * i + 3)), toHost(alpha[i])) << i;
+  }
+  EXPECT_EQ(host16(image, 4), 32768);
+  std::remove(path.c_str());
+}
+
+TEST(PngFile, EveryHostSampleSurvivesAWriteAndRead) {
+  const std::string path = tempPath("all_host_values.png");
+  std::vector<uint16_t> samples;
+  for (uint32_t h = 0; h <= 32768; ++h) samples.push_back(uint16_t(h));
+  while (samples.size() % 3) samples.push_back(32768);
+  Image image = sixteenBitRow(samples, 3);
+  Image back;
+  std::string error;
+  ASSERT_TRUE(writeImage(path, ImageFormat::Png, image, error)) << error;
+  ASSERT_TRUE(readImage(path, back, error)) << error;
+  EXPECT_EQ(back.data, image.data);
+  std::remove(path.c_str());
+}
+
+TEST(PngFile, GrayAndPaletteImagesAreExpandedToRgb) {
+  const std::string grayPath = tempPath("gray8.png");
+  writeRawPng(grayPath, 3, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 128, 255});
+  Image image;
+  std::string error;
+  ASSERT_TRUE(readImage(grayPath, image, error)) << error;
+  EXPECT_EQ(image.planes, 3);
+  EXPECT_FALSE(image.sixteenBit);
+  EXPECT_EQ(image.data, (std::vector<uint8_t>{0, 0, 0, 128, 128, 128, 255, 255, 255}));
+
+  GrayImage mask;
+  ASSERT_TRUE(readMask(grayPath, mask, error)) << error;
+  EXPECT_EQ(mask.data, (std::vector<uint8_t>{0, 128, 255}));
+
+  const std::string palettePath = tempPath("palette.png");
+  writeRawPng(palettePath, 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {{10, 20, 30}, {40, 50, 60}});
+  ASSERT_TRUE(readImage(palettePath, image, error)) << error;
+  EXPECT_EQ(image.data, (std::vector<uint8_t>{40, 50, 60, 10, 20, 30}));
+  EXPECT_FALSE(readMask(palettePath, mask, error));
+  std::remove(grayPath.c_str());
+  std::remove(palettePath.c_str());
+}
+
+TEST(TiffFile, RoundTripsEightAndSixteenBitWithAlpha) {
+  for (bool sixteen : {false, true}) {
+    for (int planes : {3, 4}) {
+      SCOPED_TRACE(std::to_string(planes) + (sixteen ? " planes 16-bit" : " planes 8-bit"));
+      Image image;
+      image.width = 5;
+      image.height = 3;
+      image.planes = planes;
+      image.sixteenBit = sixteen;
+      image.data.resize(size_t(image.rowBytes()) * 3);
+      for (size_t i = 0; i < image.data.size(); ++i) image.data[i] = uint8_t(i * 53 + 7);
+      if (sixteen)
+        for (size_t i = 1; i < image.data.size(); i += 2) image.data[i] &= 0x7F;
+      const std::string path = tempPath("round.tif");
+      Image back;
+      std::string error;
+      ASSERT_TRUE(writeImage(path, ImageFormat::Tiff, image, error)) << error;
+      ASSERT_TRUE(readImage(path, back, error)) << error;
+      EXPECT_EQ(back.planes, planes);
+      EXPECT_EQ(back.sixteenBit, sixteen);
+      EXPECT_EQ(back.data, image.data);
+      std::remove(path.c_str());
+    }
+  }
+}
+
+TEST(JpegFile, WritesAndReadsBackCloseToTheSource) {
+  Image image;
+  image.width = 16;
+  image.height = 16;
+  image.planes = 4;  // alpha is left out of the JPEG
+  image.data.assign(16 * 16 * 4, 0);
+  for (int i = 0; i < 256; ++i) {
+    image.data[4 * i] = uint8_t(i);
+    image.data[4 * i + 1] = 100;
+    image.data[4 * i + 2] = uint8_t(255 - i);
+  }
+  const std::string path = tempPath("smooth.jpg");
+  Image back;
+  std::string error;
+  ASSERT_TRUE(writeImage(path, ImageFormat::Jpeg, image, error)) << error;
+  ASSERT_TRUE(readImage(path, back, error)) << error;
+  ASSERT_EQ(back.planes, 3);
+  ASSERT_EQ(back.width, 16);
+  int worst = 0;
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(back.data[3 * i + c] - image.data[4 * i + c]));
+  EXPECT_LE(worst, 12);
+  std::remove(path.c_str());
+}
+
+TEST(BadInputCodecs, TruncatedOrMislabelledFilesAreRejected) {
+  const std::string samples = std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/samples/";
+  std::vector<uint8_t> png;
+  std::string error;
+  ASSERT_TRUE(readFileBytes(samples + "tulips.png", png, error)) << error;
+
+  Image jpegSource;
+  ASSERT_TRUE(readImage(samples + "tulips.png", jpegSource, error)) << error;
+  ASSERT_TRUE(writeImage(tempPath("whole.jpg"), ImageFormat::Jpeg, jpegSource, error)) << error;
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(readFileBytes(tempPath("whole.jpg"), jpeg, error)) << error;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
+      {"header-only.png", std::vector<uint8_t>(png.begin(), png.begin() + 40)},
+      {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+      {"png-named.jpg", png},
+      {"png-named.tif", png},
+      {"png-named.pam", png},
+      {"empty.png", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tempPath(c.name);
+    ASSERT_TRUE(writeFileBytes(path, c.bytes, error)) << error;
+    Image image;
+    error.clear();
+    EXPECT_FALSE(readImage(path, image, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    std::remove(path.c_str());
+  }
+  std::remove(tempPath("whole.jpg").c_str());
+  Image image;
+  EXPECT_FALSE(readImage(tempPath("does-not-exist.png"), image, error));
+  EXPECT_FALSE(readImage(samples + "README.md", image, error));
+}
+
+}  // namespace
+}  // namespace lumivex
