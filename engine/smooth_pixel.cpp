@@ -1,14 +1,126 @@
 #include "engine/smooth_pixel.h"
 
+#include <algorithm>
+
+#include "engine/kernel_math.h"
+
 namespace lumivex {
 
-int smoothPixelReference(const RayKernel& k, int32_t, int32_t, const int16_t*, int16_t*) {
-  return k.dirty ? 1 : 0;
+namespace {
+
+// Only the cost-table lookup is limited to the table's range; the sums keep
+// the values as they are.
+inline int32_t toneIndex(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// Sample positions near the border are clamped one short of the last row and
+// column, which are only ever read as centres.
+struct ClampedAddressing {
+  const RayKernel& k;
+  int64_t row, column, maxRow, maxColumn;
+
+  ClampedAddressing(const RayKernel& kernel, int32_t r, int32_t c)
+      : k(kernel), row(r), column(c), maxRow(std::max(kernel.height - 2, 0)),
+        maxColumn(std::max(kernel.width - 2, 0)) {}
+
+  const int16_t* at(const int16_t* input, int64_t r, int64_t c) const {
+    r = clampInt64(r, 0, maxRow);
+    c = clampInt64(c, 0, maxColumn);
+    return input + 3 * (r * k.width + c);
+  }
+  const int16_t* forward(const int16_t* input, const int16_t*, size_t i) const {
+    return at(input, row + k.dy[i], column + k.dx[i]);
+  }
+  const int16_t* backward(const int16_t* input, const int16_t*, size_t i) const {
+    return at(input, row - k.dy[i], column - k.dx[i]);
+  }
+};
+
+// Away from the border every sample lies inside the image: one table read.
+struct InteriorAddressing {
+  const std::ptrdiff_t* offsets;
+  const int16_t* forward(const int16_t*, const int16_t* centre, size_t i) const {
+    return centre + 3 * offsets[i];
+  }
+  const int16_t* backward(const int16_t*, const int16_t* centre, size_t i) const {
+    return centre - 3 * offsets[i];
+  }
+};
+
+template <typename Addressing>
+void smoothWalk(const RayKernel& k, const Addressing& address, const int16_t* input,
+                const int16_t* centre, int16_t* out) {
+  const int32_t N = k.stepCount;
+  const int32_t* weights = k.stepWeights.data();
+  const int32_t* lengths = k.stepLengths.data();
+  const int32_t* cost0 = k.cost.data() + 256 * toneIndex(centre[0]);
+  const int32_t* cost1 = k.cost.data() + 256 * toneIndex(centre[1]);
+  const int32_t* cost2 = k.cost.data() + 256 * toneIndex(centre[2]);
+  // Wider than the int32 of the plain arithmetic so that huge radii stay
+  // defined; equal wherever that arithmetic does not overflow.
+  int64_t total0 = 0, total1 = 0, total2 = 0, totalWeight = 0;
+  for (int32_t o = 0; o < 16; o += 2) {
+    int64_t energy = 1000;
+    int64_t slotWeight = 0, sum0 = 0, sum1 = 0, sum2 = 0;
+    const size_t row = static_cast<size_t>(o) * N;
+    for (int32_t s = 0; s < N; ++s) {
+      const int16_t* a = address.forward(input, centre, row + s);
+      const int16_t* b = address.backward(input, centre, row + s);
+      const int64_t weight = (int64_t{weights[s]} * energy) / 100;
+      const int64_t cost = int64_t{cost0[toneIndex(b[0])]} + cost0[toneIndex(a[0])] +
+                           cost1[toneIndex(b[1])] + cost1[toneIndex(a[1])] +
+                           cost2[toneIndex(b[2])] + cost2[toneIndex(a[2])];
+      // A cost above 2^31 empties any budget of a step of length >= 1, so the
+      // cap keeps the product in range without changing the outcome.
+      energy -= std::min<int64_t>(cost, int64_t{1} << 31) * lengths[s];
+      if (energy < 10) break;
+      slotWeight += weight;
+      sum0 += weight * (a[0] + b[0]);
+      sum1 += weight * (a[1] + b[1]);
+      sum2 += weight * (a[2] + b[2]);
+    }
+    total0 += sum0;
+    total1 += sum1;
+    total2 += sum2;
+    totalWeight += slotWeight;
+  }
+  if (totalWeight > 0) {
+    out[0] = toSample15(total0 * 64 / totalWeight);
+    out[1] = toSample15(total1 * 64 / totalWeight);
+    out[2] = toSample15(total2 * 64 / totalWeight);
+  } else {
+    out[0] = toSample15(int64_t{centre[0]} * 128);
+    out[1] = toSample15(int64_t{centre[1]} * 128);
+    out[2] = toSample15(int64_t{centre[2]} * 128);
+  }
+}
+
+bool nearBorder(const RayKernel& k, int32_t row, int32_t column) {
+  const int64_t R = k.effectiveRadius;
+  return column < R || row < R || column > int64_t{k.width} - R - 2 ||
+         row > int64_t{k.height} - R - 2;
+}
+
+}  // namespace
+
+int smoothPixelReference(const RayKernel& k, int32_t row, int32_t column,
+                         const int16_t* input, int16_t* output) {
+  if (!k.dirty) return 0;
+  const int64_t i = int64_t{k.width} * row + column;
+  smoothWalk(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
+  return 1;
 }
 
 int smoothPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* input,
                 int16_t* output) {
-  return smoothPixelReference(k, row, column, input, output);
+  if (!k.dirty) return 0;
+  const int64_t i = int64_t{k.width} * row + column;
+  if (nearBorder(k, row, column)) {
+    smoothWalk(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
+  } else {
+    smoothWalk(k, InteriorAddressing{k.linearOffset.data()}, input, input + 3 * i,
+               output + 3 * i);
+  }
+  return 1;
 }
 
 }  // namespace lumivex

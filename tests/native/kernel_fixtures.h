@@ -1,0 +1,70 @@
+#pragma once
+// Kernels and images shared by the ray kernel and pixel operation tests.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/ray_kernel.h"
+
+namespace lumivex {
+
+struct KernelSetup {
+  int32_t radius = 10;
+  int32_t shape = 0;
+  double base = 1.9;
+  int32_t interleavedOrder = 1;
+  double linesMode = 1, twist = 0, sideMix = 0, textureAmount = 0, textureMode = 0, blur = 0;
+};
+
+inline RayKernel makeKernel(const KernelSetup& s, int32_t width, int32_t height) {
+  RayKernel k;
+  k.resetForRun();
+  k.interleavedOrder = s.interleavedOrder;
+  k.base = s.base;
+  k.p[2] = s.linesMode;
+  k.p[4] = s.twist;
+  k.p[5] = s.sideMix;
+  k.p[6] = s.textureAmount;
+  k.p[7] = s.textureMode;
+  k.p[8] = s.blur;
+  k.prepare(s.radius, s.shape, width, height);
+  return k;
+}
+
+// A fractal kernel as the pipeline sets one up (order 0, linear steps).
+inline KernelSetup fractalSetup(int32_t radius, double base = -1) {
+  KernelSetup s;
+  s.radius = radius;
+  s.base = base;
+  s.interleavedOrder = 0;
+  return s;
+}
+
+struct Image {
+  int32_t width, height;
+  std::vector<int16_t> data;
+  Image(int32_t w, int32_t h, int16_t value = 0) : width(w), height(h), data(size_t(w) * h * 3, value) {}
+  int16_t* px(int32_t row, int32_t column) { return &data[3 * (size_t(row) * width + column)]; }
+  void set(int32_t row, int32_t column, int16_t r, int16_t g, int16_t b) {
+    int16_t* p = px(row, column);
+    p[0] = r, p[1] = g, p[2] = b;
+  }
+};
+
+inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi = 255) {
+  Image img(w, h);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> dist(lo, hi);
+  // Smooth patches with noise, so walks both stop early and run far.
+  for (int32_t r = 0; r < h; ++r) {
+    for (int32_t c = 0; c < w; ++c) {
+      const bool flat = ((r / 7) + (c / 5)) % 3 == 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        img.px(r, c)[ch] = static_cast<int16_t>(flat ? (lo + hi) / 2 + ch : dist(rng));
+      }
+    }
+  }
+  return img;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,182 @@
+#include "engine/ray_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace lumivex {
+namespace {
+
+std::vector<int32_t> head(const std::vector<int32_t>& v, int32_t n) {
+  return std::vector<int32_t>(v.begin(), v.begin() + n);
+}
+
+struct StepCase {
+  double base;
+  int32_t radius;
+  int32_t N;
+  std::vector<int32_t> ends;     // E[0 .. N], E[N] raw
+  std::vector<int32_t> weights;  // w[0 .. N - 1]
+};
+
+TEST(RayKernelSteps, WorkedTables) {
+  const StepCase cases[] = {
+      {1.9, 34, 6, {1, 2, 5, 10, 19, 33, 53}, {52, 52, 153, 239, 336, 183}},
+      {-1, 10, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {98, 94, 86, 76, 64, 51, 36, 21, 8}},
+      // Sums over three distances divided by 3: 294/3, 286/3, ...
+      {-3, 30, 9, {3, 6, 9, 12, 16, 19, 22, 25, 29, 30}, {98, 95, 88, 79, 88, 50, 36, 21, 8}},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.base);
+    KernelSetup s;
+    s.radius = c.radius;
+    s.base = c.base;
+    const RayKernel k = makeKernel(s, 100, 80);
+    ASSERT_EQ(k.stepCount, c.N);
+    EXPECT_EQ(k.effectiveRadius, c.radius);
+    EXPECT_EQ(head(k.stepEnds, c.N + 1), c.ends);
+    EXPECT_EQ(k.stepEnds[c.N + 1], k.stepEnds[c.N]);
+    EXPECT_EQ(head(k.stepWeights, c.N), c.weights);
+    int32_t total = 0, previous = 0;
+    for (int32_t i = 0; i < c.N; ++i) {
+      total += c.weights[i];
+      EXPECT_EQ(k.stepLengths[i], c.ends[i] - previous);
+      previous = c.ends[i];
+    }
+    EXPECT_EQ(k.totalWeight, total);
+    EXPECT_EQ(k.sampleCount, 16 * c.N);
+  }
+}
+
+TEST(RayKernelSteps, RadiusBelowThreeActsAsThree) {
+  KernelSetup s;
+  s.radius = 3;
+  const RayKernel three = makeKernel(s, 20, 20);
+  for (int32_t r : {-5, 0, 1, 2}) {
+    s.radius = r;
+    const RayKernel k = makeKernel(s, 20, 20);
+    EXPECT_EQ(k.effectiveRadius, 3) << r;
+    EXPECT_EQ(k.stepEnds, three.stepEnds) << r;
+    EXPECT_EQ(k.stepWeights, three.stepWeights) << r;
+    EXPECT_EQ(k.linearOffset, three.linearOffset) << r;
+    EXPECT_EQ(k.cost, three.cost) << r;
+  }
+}
+
+struct DirectionCase {
+  int32_t order;
+  double twistParam;  // p[4]
+  int32_t slot, step;
+  int32_t dx, dy;
+};
+
+TEST(RayKernelDirections, OffsetsOfSlotsAndTwist) {
+  // Radius 34, base 1.9: step 5 ends at 33, step 4 at 19.
+  const DirectionCase cases[] = {
+      {0, 0, 0, 5, -3, 32},    // angle 0: next to straight down
+      {0, 0, 8, 5, -32, -3},   // angle 8: next to straight left
+      {1, 0, 2, 5, -25, 20},   // interleaved: slot 2 carries angle 4
+      {1, 0, 8, 5, -9, 31},    // interleaved: slot 8 carries angle 1
+      {0, 50, 0, 5, 6, 32},    // twist 10 turns step 5 by 50/34 of a slot
+      {0, -50, 0, 4, -6, 17},  // and the other way
+  };
+  for (const DirectionCase& c : cases) {
+    KernelSetup s;
+    s.radius = 34;
+    s.interleavedOrder = c.order;
+    s.twist = c.twistParam;
+    const RayKernel k = makeKernel(s, 100, 80);
+    const size_t i = size_t(c.slot) * k.stepCount + c.step;
+    EXPECT_EQ(k.dx[i], c.dx) << c.slot << " " << c.twistParam;
+    EXPECT_EQ(k.dy[i], c.dy) << c.slot << " " << c.twistParam;
+    EXPECT_EQ(k.linearOffset[i], c.dy * 100 + c.dx);
+  }
+}
+
+TEST(RayKernelDirections, OffsetsStayInsideRadiusEvenWithStrongTwist) {
+  for (double twist : {-1e9, -50.0, 0.0, 37.5, 1e9}) {
+    KernelSetup s = fractalSetup(18);
+    s.twist = twist;
+    const RayKernel k = makeKernel(s, 64, 64);
+    for (size_t i = 0; i < k.dx.size(); ++i) {
+      EXPECT_LE(std::abs(k.dx[i]), k.effectiveRadius - 1);
+      EXPECT_LE(std::abs(k.dy[i]), k.effectiveRadius - 1);
+    }
+  }
+}
+
+TEST(RayKernelCost, MidToneAndExtremes) {
+  KernelSetup s;
+  s.radius = 34;
+  s.shape = 0;
+  const RayKernel k = makeKernel(s, 100, 80);
+  // Equal tones cost the base term: 10 for mid-tones, 20 at black and white.
+  EXPECT_EQ(k.cost[128 * 256 + 128], 10);
+  EXPECT_EQ(k.cost[0], 21);  // trunc(37/34 * 20)
+  EXPECT_EQ(k.cost[255 * 256 + 255], 21);
+  // The cost rises steeply with the tonal difference and is symmetric in it.
+  EXPECT_GT(k.cost[128 * 256 + 160], 1000);
+  EXPECT_EQ(k.cost[128 * 256 + 160], k.cost[128 * 256 + 96]);
+  // A wider tolerance makes the same difference cheaper.
+  s.shape = 200;
+  const RayKernel wide = makeKernel(s, 100, 80);
+  EXPECT_LT(wide.cost[128 * 256 + 160], k.cost[128 * 256 + 160]);
+}
+
+TEST(RayKernelDirtyFlag, ChangeDetection) {
+  KernelSetup s;
+  s.radius = 20;
+  RayKernel k = makeKernel(s, 50, 40);
+  EXPECT_EQ(k.dirty, 1);
+  EXPECT_EQ(k.invalidate, 0);
+
+  k.dirty = 0;
+  k.prepare(20, 0, 50, 40);
+  EXPECT_EQ(k.dirty, 0) << "unchanged second prepare";
+
+  k.p[15] = 1.0;
+  k.prepare(20, 0, 50, 40);
+  EXPECT_EQ(k.dirty, 1) << "chain term changed";
+
+  k.dirty = 0;
+  k.prepare(20, 0, 50, 40);
+  EXPECT_EQ(k.dirty, 0);
+  k.prepare(20, 0, 51, 40);
+  EXPECT_EQ(k.dirty, 1) << "width changed";
+
+  k.dirty = 0;
+  k.invalidate = 1;
+  k.prepare(20, 0, 51, 40);
+  EXPECT_EQ(k.dirty, 1) << "invalidated";
+  k.prepare(20, 0, 51, 40);
+  EXPECT_EQ(k.dirty, 1) << "prepare never clears the flag";
+}
+
+TEST(RayKernelDirtyFlag, ChecksumFollowsParameters) {
+  RayKernel k;
+  EXPECT_EQ(k.lastChecksum, -1.0);
+  EXPECT_TRUE(k.paramsChanged(0));
+  const double first = k.lastChecksum;
+  EXPECT_FALSE(k.paramsChanged(0));
+  k.p[3] = 1e-9;
+  EXPECT_TRUE(k.paramsChanged(0));
+  EXPECT_NE(k.lastChecksum, first);
+}
+
+TEST(RayKernelReset, StartOfRun) {
+  RayKernel k = makeKernel(fractalSetup(18, -2), 30, 30);
+  k.dirty = 0;
+  k.resetForRun();
+  EXPECT_EQ(k.radius, -1);
+  EXPECT_EQ(k.width, -1);
+  EXPECT_EQ(k.invalidate, -1);
+  EXPECT_EQ(k.dirty, 1);
+  EXPECT_EQ(k.interleavedOrder, 1);
+  EXPECT_EQ(k.base, 1.3);
+}
+
+}  // namespace
+}  // namespace lumivex
