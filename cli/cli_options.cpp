@@ -1,0 +1,106 @@
+#include "cli/cli_options.h"
+
+#include <cstring>
+
+#include "cli/setting_names.h"
+#include "engine/factory_presets.h"
+#include "engine/preset_names.h"
+#include "engine/settings_record.h"
+#include "imageio/file_bytes.h"
+
+namespace lumivex {
+
+namespace {
+
+struct OptionSpec {
+  const char* flag;
+  unsigned bit;
+  std::string CliOptions::*text;  // null: a switch
+};
+
+const OptionSpec kOptions[] = {
+    {"--preset", kOptPreset, &CliOptions::preset}, {"--record", kOptRecord, &CliOptions::recordFile},
+    {"--mask", kOptMask, &CliOptions::maskFile},   {"--show", kOptShow, &CliOptions::showFile},
+    {"--set", kOptSet, nullptr},                   {"--quiet", kOptQuiet, nullptr},
+};
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions& options, std::string& error) {
+  for (int i = first; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      options.positional.push_back(arg);
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : kOptions)
+      if (arg == s.flag) spec = &s;
+    if (!spec || !(allowed & spec->bit)) {
+      error = "unknown option " + arg + " for this command";
+      return false;
+    }
+    if (spec->bit == kOptQuiet) {
+      options.quiet = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = arg + " needs a value";
+      return false;
+    }
+    const std::string value = argv[++i];
+    if (spec->bit == kOptSet) {
+      options.assignments.push_back(value);
+    } else if (!(options.*(spec->text)).empty()) {
+      error = arg + " given twice";
+      return false;
+    } else {
+      options.*(spec->text) = value;
+    }
+  }
+  if (!options.preset.empty() && !options.recordFile.empty()) {
+    error = "--preset and --record exclude each other";
+    return false;
+  }
+  return true;
+}
+
+bool readRecordFile(const std::string& path, uint8_t* record, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(path, bytes, error)) return false;
+  if (bytes.size() != size_t(kRecordLength)) {
+    error = path + ": not a settings record (" + std::to_string(bytes.size()) + " bytes, expected 64)";
+    return false;
+  }
+  std::memcpy(record, bytes.data(), kRecordLength);
+  return true;
+}
+
+bool buildRecord(const CliOptions& options, uint8_t* record, std::string& error) {
+  if (!options.recordFile.empty()) {
+    if (!readRecordFile(options.recordFile, record, error)) return false;
+    if (record[4] != kVersionByte) {
+      error = options.recordFile + ": wrong version byte in settings record";
+      return false;
+    }
+    if (!isValidRecord(record)) {
+      error = options.recordFile + ": bad checksum in settings record";
+      return false;
+    }
+  } else {
+    int index = kDefaultPresetIndex;
+    if (!options.preset.empty()) {
+      index = findFactoryPreset(options.preset);
+      if (index < 0) {
+        error = "unknown preset '" + options.preset + "' (see lumivex presets)";
+        return false;
+      }
+    }
+    factoryPresetRecord(index, record);
+  }
+  for (const std::string& assignment : options.assignments)
+    if (!applySetting(assignment, record, error)) return false;
+  return true;
+}
+
+}  // namespace lumivex

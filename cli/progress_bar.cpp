@@ -1,0 +1,65 @@
+#include "cli/progress_bar.h"
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define LUMIVEX_ISATTY _isatty
+#define LUMIVEX_FILENO _fileno
+#else
+#include <unistd.h>
+#define LUMIVEX_ISATTY isatty
+#define LUMIVEX_FILENO fileno
+#endif
+
+namespace lumivex {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onInterrupt(int) { gInterrupted = 1; }
+
+constexpr int kBarCells = 40;
+
+}  // namespace
+
+bool stderrIsTerminal() { return LUMIVEX_ISATTY(LUMIVEX_FILENO(stderr)) != 0; }
+bool stdoutIsTerminal() { return LUMIVEX_ISATTY(LUMIVEX_FILENO(stdout)) != 0; }
+
+ProgressBar::ProgressBar(bool shown) : shown_(shown) {
+  gInterrupted = 0;
+  std::signal(SIGINT, onInterrupt);
+}
+
+ProgressBar::~ProgressBar() {
+  std::signal(SIGINT, SIG_DFL);
+  finish();
+}
+
+bool ProgressBar::abortRequested() { return gInterrupted != 0; }
+
+void ProgressBar::progress(int32_t done, int32_t total) {
+  if (!shown_ || total <= 0) return;
+  int percent = int((int64_t(done) * 100) / total);
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (percent == lastPercent_) return;
+  lastPercent_ = percent;
+  char bar[kBarCells + 1];
+  const int filled = percent * kBarCells / 100;
+  for (int i = 0; i < kBarCells; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[kBarCells] = 0;
+  std::fprintf(stderr, "\rrendering [%s] %3d%%", bar, percent);
+  std::fflush(stderr);
+}
+
+void ProgressBar::finish() {
+  if (!shown_ || lastPercent_ < 0) return;
+  std::fprintf(stderr, "\r%*s\r", kBarCells + 20, "");
+  std::fflush(stderr);
+  lastPercent_ = -1;
+}
+
+}  // namespace lumivex

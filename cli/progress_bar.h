@@ -1,0 +1,27 @@
+#pragma once
+// The render's progress on stderr, and Ctrl+C as the host's abort.
+#include <cstdint>
+
+#include "engine/render_job.h"
+
+namespace lumivex {
+
+class ProgressBar : public HostCallbacks {
+ public:
+  // shown: draw the bar (stderr is a terminal and not --quiet).
+  explicit ProgressBar(bool shown);
+  ~ProgressBar() override;
+  bool abortRequested() override;
+  void progress(int32_t done, int32_t total) override;
+  // Erases the bar's line.
+  void finish();
+
+ private:
+  bool shown_;
+  int lastPercent_ = -1;
+};
+
+bool stderrIsTerminal();
+bool stdoutIsTerminal();
+
+}  // namespace lumivex
