@@ -32,8 +32,9 @@ Rgb hsvToRgb(double h, double s, double v) {
   s = std::min(std::max(s, 0.0), 1.0);
   v = std::min(std::max(v, 0.0), 1.0);
   // Only a hue far outside the circle (never produced by rgbToHsv) or NaN
-  // misses 0..6 here; it falls into the first sector rather than off the table.
-  const int i = (h >= 0 && h < 6) ? static_cast<int>(h) : 0;
+  // misses 0..6 here; it is read as hue 0 rather than off the table.
+  if (!(h >= 0 && h < 6)) h = 0;
+  const int i = static_cast<int>(h);
   const double f = h - i;
   const double p = v * (1 - s);
   const double q = v * (1 - s * f);

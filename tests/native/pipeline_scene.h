@@ -1,0 +1,167 @@
+#pragma once
+// A whole pipeline run over an in-memory image, as the final render does it
+// (or as the dialog's preview does it, with a stand-in for the dialog), so
+// tests can compare pipelines, band splits and thread counts.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/pass_pipeline.h"
+#include "engine/ray_kernel.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "imageio/image.h"
+
+namespace lumivex {
+namespace testing_scene {
+
+// Field values by field number (0 .. 24); the two-knob fields as first | second << 9.
+using Look = std::array<int32_t, 25>;
+
+inline int32_t knobs(int32_t first, int32_t second) { return first | (second << 9); }
+
+struct LookFields {
+  int32_t linesL = 1, linesR = 1, sharpL = 50, sharpR = 40;
+  int32_t widthL = knobs(50, 20), widthR = knobs(40, 10);
+  int32_t radiusL = 30, radiusR = 20, diffusionL = 50, diffusionR = 60;
+  int32_t depthL = knobs(40, 30), depthR = knobs(50, 20);
+  int32_t scarifyL = 20, scarifyR = 10, mix = 100, colorize = 30;
+  int32_t noise = 0, noiseMode = 0, blur = 20;
+
+  Look look() const {
+    Look v{};
+    v[0] = 2;
+    v[6] = linesL, v[7] = linesR, v[8] = sharpL, v[9] = sharpR, v[10] = widthL, v[11] = widthR;
+    v[12] = radiusL, v[13] = radiusR, v[14] = diffusionL, v[15] = diffusionR, v[16] = depthL, v[17] = depthR;
+    v[18] = scarifyL, v[19] = scarifyR, v[20] = mix, v[21] = colorize, v[22] = noise, v[23] = noiseMode;
+    v[24] = blur;
+    return v;
+  }
+};
+
+// Deterministic test picture: soft gradients, a bright diagonal line and a dark ring.
+inline Image patternImage(int32_t width, int32_t height, int32_t planes, bool sixteenBit, uint32_t seed = 1) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.planes = planes;
+  image.sixteenBit = sixteenBit;
+  image.data.resize(static_cast<size_t>(image.rowBytes()) * height);
+  uint32_t noise = seed * 2654435761u + 12345u;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int32_t dx = x - width / 2, dy = y - height / 2;
+      const int32_t d2 = dx * dx + dy * dy;
+      const int32_t r = std::max(width, height) / 3;
+      const bool ring = d2 > (r - 2) * (r - 2) && d2 < r * r;
+      const bool line = std::abs(x - y) <= 1;
+      int32_t v[4] = {(x * 255) / std::max(width - 1, 1), (y * 255) / std::max(height - 1, 1),
+                      static_cast<int32_t>((noise >> 24) & 0x3F) + 96, static_cast<int32_t>((x * 7 + y * 13) % 256)};
+      if (line) v[0] = v[1] = v[2] = 250;
+      if (ring) v[0] = v[1] = v[2] = 10;
+      for (int c = 0; c < planes; ++c) {
+        const size_t at = (static_cast<size_t>(width) * y + x) * planes + c;  // sample index
+        if (sixteenBit) {
+          // Spread over the whole host range, 32768 included.
+          const uint32_t s = std::min<uint32_t>(static_cast<uint32_t>(v[c]) * 129 + ((noise >> (c * 4)) & 0x7F), 32768);
+          image.data[2 * at] = static_cast<uint8_t>(s & 0xFF);
+          image.data[2 * at + 1] = static_cast<uint8_t>(s >> 8);
+        } else {
+          image.data[at] = static_cast<uint8_t>(v[c]);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+inline std::vector<uint8_t> patternMask(int32_t width, int32_t height) {
+  std::vector<uint8_t> mask(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) mask[static_cast<size_t>(width) * y + x] = static_cast<uint8_t>((x * 37 + y * 11) % 256);
+  return mask;
+}
+
+// One final-mode render target with its job and working buffers.
+struct Scene {
+  Image image;
+  std::vector<uint8_t> mask;  // empty: no selection
+  std::vector<uint8_t> output;
+  RenderContext context;
+  HostImage host;
+  std::unique_ptr<RenderJob> job{new RenderJob};
+  std::vector<int16_t> buffers[5];
+  double fitFactor = 1.0;
+
+  explicit Scene(Image source, std::vector<uint8_t> selection = {})
+      : image(std::move(source)), mask(std::move(selection)) {
+    output.assign(image.data.size(), 0xA5);
+    host.inData = image.data.data();
+    host.outData = output.data();
+    host.haveMask = !mask.empty();
+    host.maskData = host.haveMask ? mask.data() : nullptr;
+    host.width = image.width;
+    host.height = image.height;
+    host.inRowBytes = image.rowBytes();
+    host.maskRowBytes = image.width;
+    context.planes = image.planes;
+    context.host = &host;
+    initRenderJob(*job, &context);
+    for (auto& b : buffers) b.assign(static_cast<size_t>(3) * std::max(image.width, 1) * std::max(image.height, 1), 0);
+    for (int i = 0; i < 5; ++i) job->buffers[i] = buffers[i].data();
+  }
+
+  void setLook(const Look& look) { std::copy(look.begin(), look.end(), job->parameters); }
+
+  void prepare(PassPipeline& pipeline) {
+    RenderJob& j = *job;
+    j.planes = image.planes;
+    j.source = image.data.data();
+    j.destination = output.data();
+    j.mask = host.maskData;
+    j.width = image.width;
+    j.height = image.height;
+    j.rowBytes = image.rowBytes();
+    j.maskRowBytes = image.width;
+    pipeline.prepareRender(j);
+  }
+
+  void passes(PassPipeline& pipeline, int32_t bandRows) {
+    for (int32_t pass = 0; pass < kPassCount; ++pass)
+      for (int32_t row = 0; row < job->height; row += bandRows)
+        pipeline.renderRows(*job, pass, row, std::min(job->height, row + bandRows));
+  }
+
+  // A whole fresh run; returns the output.
+  const std::vector<uint8_t>& render(PassPipeline& pipeline, int32_t bandRows = 1 << 30) {
+    std::fill(output.begin(), output.end(), 0xA5);
+    startRunWith(pipeline);
+    passes(pipeline, bandRows);
+    return output;
+  }
+
+  void startRunWith(PassPipeline& pipeline) {
+    gRenderState = RenderState{};
+    gRenderState.imageWidth = image.width;
+    gRenderState.imageHeight = image.height;
+    gRenderState.sixteenBit = image.sixteenBit ? 1 : 0;
+    gRenderState.fitFactor = fitFactor;
+    resetKernelsForRun();
+    prepare(pipeline);
+  }
+};
+
+inline uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : bytes) {
+    h ^= b;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace testing_scene
+}  // namespace lumivex
