@@ -1,0 +1,381 @@
+// Widgets on a real dialog under Wine: mouse messages posted to the dialog
+// go through the canvas to the widgets, and the commands they post come
+// back through the dialog's queue.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "toolkit/jancor.h"
+#include "toolkit/jbutton.h"
+#include "toolkit/jselector.h"
+#include "toolkit/jslider.h"
+#include "toolkit/skin_strip.h"
+#include "widget_dialog.h"
+
+namespace lumivex {
+namespace {
+
+using Commands = std::vector<WPARAM>;
+
+uint32_t packOffsets(int x, int y) { return (uint32_t(x + 0x8000) << 16) | uint32_t(y + 0x8000); }
+
+constexpr int kL = 60, kT = 80;  // track of the test sliders: span 100
+
+JSlider* makeSlider(WidgetDialog& dialog, int style, const char* caption) {
+  dialog.beginElements();
+  auto* slider = new JSlider(&dialog.state(), 121, {kL, kT, kL + 100, kT}, style | kSliderTrackStyle,
+                             packOffsets(-28, 7), "Width", packOffsets(0, 20), caption);
+  if (style & kSliderTwoKnobs) {
+    slider->displayOffset = -12;
+    slider->secondBoxOffsetY = -12;
+  }
+  dialog.endElements();
+  return slider;
+}
+
+// The knob's centre pixel is drawn at the track point of its value.
+void expectKnobAt(const WidgetDialog& dialog, const JSlider& slider, int value) {
+  EXPECT_EQ(dialog.bufferPixel(kL + value, kT), skinPixel(*slider.knobSkin, 5, 5)) << "knob at " << value;
+}
+
+TEST(SliderInput, TwoKnobDragKeepsTheGapAndPushes) {
+  WidgetDialog dialog;
+  JSlider* slider = makeSlider(dialog, kSliderTwoKnobs, "Line Width Draft@Line Width Fine");
+  EXPECT_EQ(slider->value, 100);
+  EXPECT_EQ(slider->secondValue, 0);
+  expectKnobAt(dialog, *slider, 100);
+  expectKnobAt(dialog, *slider, 0);
+  EXPECT_EQ(dialog.windowPixel(kL + 100, kT), skinPixel(*slider->knobSkin, 5, 5));
+
+  // Grabbed three pixels left of its centre, knob 1 moves by the mouse's
+  // displacement, not to the mouse.
+  dialog.post(WM_LBUTTONDOWN, kL + 97, kT + 2, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, kL + 57, kT + 2, MK_LBUTTON);
+  EXPECT_EQ(slider->value, 60);
+  expectKnobAt(dialog, *slider, 60);
+  EXPECT_EQ(dialog.bufferPixel(kL + 97, kT), kGrooveMiddle);  // the old knob is gone
+  EXPECT_EQ(dialog.takeCommands(), Commands{2000});
+
+  // The same position again posts nothing.
+  dialog.post(WM_MOUSEMOVE, kL + 57, kT + 30, MK_LBUTTON);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+
+  // Far left: knob 1 stops one gap right of knob 2.
+  dialog.post(WM_MOUSEMOVE, 0, kT, MK_LBUTTON);
+  EXPECT_EQ(slider->value, 12);
+  EXPECT_EQ(slider->secondValue, 0);
+  expectKnobAt(dialog, *slider, 12);
+  dialog.post(WM_LBUTTONUP, 0, kT);
+  dialog.takeCommands();
+
+  // Knob 2 pushed right moves knob 1 along, up to the end of the track.
+  dialog.post(WM_LBUTTONDOWN, kL, kT, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, kL + 30, kT, MK_LBUTTON);
+  EXPECT_EQ(slider->secondValue, 30);
+  EXPECT_EQ(slider->value, 42);
+  dialog.post(WM_MOUSEMOVE, kL + 300, kT, MK_LBUTTON);
+  EXPECT_EQ(slider->secondValue, 88);
+  EXPECT_EQ(slider->value, 100);
+  expectKnobAt(dialog, *slider, 88);
+  expectKnobAt(dialog, *slider, 100);
+  EXPECT_EQ(dialog.takeCommands(), (Commands{2000, 2000}));
+  EXPECT_EQ(slider->packedValue(), 88 * 512 + 100);
+
+  // A move without the left button ends the drag.
+  dialog.post(WM_MOUSEMOVE, kL + 40, kT, 0);
+  dialog.post(WM_MOUSEMOVE, kL + 20, kT, MK_LBUTTON);
+  EXPECT_EQ(slider->secondValue, 88);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+}
+
+TEST(SliderInput, DoubleClickOnAKnobResets) {
+  WidgetDialog dialog;
+  JSlider* slider = makeSlider(dialog, kSliderCentred, "Mix");
+  EXPECT_EQ(slider->value, 50);
+  dialog.post(WM_LBUTTONDOWN, kL + 50, kT, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, kL + 80, kT, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, kL + 80, kT);
+  EXPECT_EQ(slider->value, 80);
+  dialog.takeCommands();
+  // The centre tick above the track, no longer under the knob.
+  EXPECT_EQ(dialog.bufferPixel(kL + 50, kT - 2), kGrooveDark);
+  EXPECT_EQ(dialog.bufferPixel(kL + 51, kT - 2), kGrooveDark);
+
+  dialog.post(WM_LBUTTONDBLCLK, kL + 20, kT, MK_LBUTTON);  // the track, no knob
+  EXPECT_EQ(slider->value, 80);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+
+  dialog.post(WM_LBUTTONDBLCLK, kL + 84, kT + 4, MK_LBUTTON);
+  EXPECT_EQ(slider->value, 50);
+  expectKnobAt(dialog, *slider, 50);
+  EXPECT_EQ(dialog.takeCommands(), Commands{2000});
+}
+
+TEST(ButtonInput, FiresOnlyWhenPressedAndReleasedOverIt) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* undo = new JButton(&dialog.state(), "Undo", {100, 150, 0, 0}, 200, 200, 191);
+  auto* meter = new JButton(&dialog.state(), "Drawing time", {300, 150, 360, 170}, 0, 0, 77);
+  dialog.endElements();
+  // One skin for both states: one pixel larger for the shifted press image.
+  EXPECT_EQ(undo->rect.right, 100 + 25 + 1);
+  EXPECT_EQ(undo->rect.bottom, 150 + 17 + 1);
+
+  dialog.post(WM_LBUTTONDOWN, 110, 158, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 110, 158);
+  EXPECT_EQ(dialog.takeCommands(), Commands{191});
+  EXPECT_EQ(undo->pressState, JButton::kFired);
+
+  // Press, slip off and back, release: the slip let it go.
+  dialog.post(WM_LBUTTONDOWN, 110, 158, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, 160, 158, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, 110, 158, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 110, 158);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+  EXPECT_EQ(undo->pressState, JButton::kIdle);
+
+  // The edge is outside (strict), and a release without a press does nothing.
+  dialog.post(WM_LBUTTONDOWN, 100, 158, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 110, 158);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+
+  // The skinless hint area fires too.
+  dialog.post(WM_LBUTTONDOWN, 320, 160, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 320, 160);
+  EXPECT_EQ(dialog.takeCommands(), Commands{77});
+  EXPECT_EQ(meter->rect.right, 361);
+}
+
+TEST(ButtonInput, PressedImageIsTheSkinShiftedByOnePixel) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* apply = new JButton(&dialog.state(), "Apply", {100, 150, 0, 0}, 202, 202, 1);
+  dialog.endElements();
+  // Find an opaque pixel whose right-down neighbour differs.
+  const SkinStrip& skin = *apply->normalSkin;
+  int px = -1, py = -1;
+  for (int y = 0; y + 1 < skin.height && px < 0; ++y)
+    for (int x = 0; x + 1 < skin.width && px < 0; ++x)
+      if (skinPixel(skin, x, y) != kSkinTransparent && skinPixel(skin, x, y) != skinPixel(skin, x + 1, y + 1)) {
+        px = x;
+        py = y;
+      }
+  ASSERT_GE(px, 0);
+  EXPECT_EQ(dialog.bufferPixel(100 + px, 150 + py), skinPixel(skin, px, py));
+  dialog.post(WM_LBUTTONDOWN, 110, 160, MK_LBUTTON);
+  EXPECT_EQ(dialog.bufferPixel(101 + px, 151 + py), skinPixel(skin, px, py));
+  EXPECT_EQ(dialog.windowPixel(101 + px, 151 + py), skinPixel(skin, px, py));
+  dialog.post(WM_LBUTTONUP, 110, 160);
+  EXPECT_EQ(dialog.bufferPixel(100 + px, 150 + py), skinPixel(skin, px, py));
+}
+
+bool linkHasPixel(WidgetDialog& dialog, const JAncor& link, COLORREF colour) {
+  for (int y = link.top; y <= link.bottom; ++y)
+    for (int x = link.left; x <= link.right; ++x)
+      if (dialog.windowPixel(x, y) == colour) return true;
+  return false;
+}
+
+TEST(LinkInput, HandCursorClickAndVisitedColour) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* link = new JAncor(&dialog.state(), "Visit Vanterra Plugins Home Page", 20, 200, "www.example.com", 1029);
+  dialog.endElements();
+  ASSERT_GT(link->right, link->left);
+  ASSERT_GT(link->bottom, link->top);
+  EXPECT_TRUE(linkHasPixel(dialog, *link, JAncor::kLinkColour));
+
+  const int x = link->left + 3, y = link->top + 3;
+  const LPARAM at = MAKELPARAM(x, y);
+  SetCursor(nullptr);
+  HWND window = dialog.window();
+  // A move over the link is taken and shows the hand.
+  EXPECT_EQ(dialog.state().elements[0]->onMouse(window, WM_MOUSEMOVE, 0, at), 1);
+  EXPECT_EQ(GetCursor(), toolkitResources().linkCursor);
+  EXPECT_NE(GetCursor(), nullptr);
+  dialog.post(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, x, y);
+  EXPECT_EQ(dialog.takeCommands(), Commands{1029});
+  EXPECT_EQ(link->visited, 1);
+  dialog.paint();
+  EXPECT_TRUE(linkHasPixel(dialog, *link, JAncor::kVisitedColour));
+  EXPECT_FALSE(linkHasPixel(dialog, *link, JAncor::kLinkColour));
+}
+
+// The selector's drawn frame equals the skin's frame of its value.
+void expectFrame(const WidgetDialog& dialog, const JSelector& selector, int frame) {
+  const int f = selector.frameSkin->height;
+  for (int y = 0; y < f; y += 3)
+    for (int x = 0; x < f; x += 3)
+      ASSERT_EQ(dialog.bufferPixel(selector.hitRect.left + x, selector.hitRect.top + y),
+                skinPixel(*selector.frameSkin, frame * f + x, y))
+          << "frame " << frame << " at " << x << "," << y;
+}
+
+TEST(SelectorInput, PushSwitchTogglesOnRelease) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* preview = new JSelector(&dialog.state(), 40, 40, 80, 15, 128, packOffsets(21, 0), "Preview", -3, "Preview",
+                                2300, 0);
+  dialog.endElements();
+  const std::pair<UINT, int> clicks[] = {
+      {WM_LBUTTONDOWN, 1}, {WM_LBUTTONUP, 2}, {WM_LBUTTONDOWN, 3}, {WM_LBUTTONUP, 0},
+      {WM_RBUTTONDOWN, 3}, {WM_RBUTTONUP, 2},  // right button from off: on-pressed, then on
+  };
+  int posts = 0;
+  for (const auto& click : clicks) {
+    dialog.post(click.first, 45, 45, click.first == WM_LBUTTONDOWN ? MK_LBUTTON : 0);
+    EXPECT_EQ(preview->value, click.second);
+    expectFrame(dialog, *preview, click.second);
+    const Commands posted = dialog.takeCommands();
+    const bool release = click.first == WM_LBUTTONUP || click.first == WM_RBUTTONUP;
+    EXPECT_EQ(posted, release ? Commands{2300} : Commands{}) << "after message " << click.first;
+    posts += int(posted.size());
+  }
+  EXPECT_EQ(posts, 3);
+
+  // Leaving while pressed falls back without posting.
+  dialog.post(WM_LBUTTONDOWN, 45, 45, MK_LBUTTON);
+  EXPECT_EQ(preview->value, 3);
+  dialog.post(WM_MOUSEMOVE, 200, 45, MK_LBUTTON);
+  EXPECT_EQ(preview->value, 2);
+  expectFrame(dialog, *preview, 2);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+}
+
+TEST(SelectorInput, CappedScaleSelectorStaysOn) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* scale = new JSelector(&dialog.state(), 40, 40, 60, 15, 128, packOffsets(16, 0), "100%", -3,
+                              "Scale Selector", 2400, kSelectorCapped);
+  auto* other = new JSelector(&dialog.state(), 40, 70, 60, 15, 128, packOffsets(16, 0), "50%", -3,
+                              "Scale Selector", 2600, kSelectorCapped);
+  dialog.endElements();
+  dialog.post(WM_LBUTTONDOWN, 45, 45, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 45, 45);
+  EXPECT_EQ(scale->value, 2);
+  EXPECT_EQ(dialog.takeCommands(), Commands{2400});
+  // Once on, further left clicks change nothing and post nothing.
+  dialog.post(WM_LBUTTONDOWN, 45, 45, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 45, 45);
+  EXPECT_EQ(scale->value, 2);
+  expectFrame(dialog, *scale, 2);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+  // A right click on an off one turns it on.
+  dialog.post(WM_RBUTTONDOWN, 45, 75);
+  dialog.post(WM_RBUTTONUP, 45, 75);
+  EXPECT_EQ(other->value, 2);
+  EXPECT_EQ(dialog.takeCommands(), Commands{2600});
+}
+
+TEST(SelectorInput, CyclingSelectorStepsBothWays) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* mode = new JSelector(&dialog.state(), 40, 40, 22, 22, 250, packOffsets(26, 0), "", 2,
+                             "Line Creation Mode", 2000, 0);
+  dialog.endElements();
+  const std::pair<UINT, int> clicks[] = {
+      {WM_LBUTTONDOWN, 1}, {WM_LBUTTONDOWN, 2}, {WM_LBUTTONDOWN, 0}, {WM_RBUTTONDOWN, 2}, {WM_RBUTTONDOWN, 1}};
+  for (const auto& click : clicks) {
+    dialog.post(click.first, 50, 50);
+    dialog.post(click.first + 1, 50, 50);  // the release does nothing
+    EXPECT_EQ(mode->value, click.second);
+    expectFrame(dialog, *mode, click.second);
+    EXPECT_EQ(dialog.takeCommands(), Commands{2000});
+  }
+  mode->setPackedValue(9);
+  EXPECT_EQ(mode->value, 2);
+  EXPECT_EQ(mode->packedValue(), 2);
+}
+
+// Drives the modal popup from a timer that its message loop dispatches.
+struct PopupScript {
+  UINT message = WM_LBUTTONUP;
+  int x = 0, y = 0;
+  RECT popupRect = {};
+  bool clicked = false;
+};
+PopupScript gScript;
+
+void CALLBACK clickPopup(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND popup = gridPopupWindow();
+  if (!popup) return;
+  KillTimer(nullptr, timer);
+  GetWindowRect(popup, &gScript.popupRect);
+  PostMessageA(popup, gScript.message, 0, MAKELPARAM(gScript.x, gScript.y));
+  gScript.clicked = true;
+}
+
+// A safety net: a popup that nobody closes ends the test instead of hanging it.
+void CALLBACK closeStrayPopup(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (HWND popup = gridPopupWindow()) PostMessageA(popup, WM_COMMAND, IDCANCEL, 0);
+  KillTimer(nullptr, timer);
+}
+
+int openPopupAndClick(WidgetDialog& dialog, const JSelector& selector, UINT message, int x, int y) {
+  gScript = PopupScript{message, x, y};
+  SetTimer(nullptr, 0, 30, clickPopup);
+  const UINT_PTR guard = SetTimer(nullptr, 0, 10000, closeStrayPopup);
+  dialog.post(WM_LBUTTONDOWN, selector.hitRect.left + 3, selector.hitRect.top + 3, MK_LBUTTON);
+  KillTimer(nullptr, guard);
+  return gScript.clicked ? 1 : 0;
+}
+
+TEST(SelectorInput, GridPopupChoosesACellAndClosesWithTheRightButton) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* noise = new JSelector(&dialog.state(), 300, 200, 15, 15, 258, packOffsets(0, 0), "", 7, "Noise Mode",
+                              2000, kSelectorGrid);
+  dialog.endElements();
+  EXPECT_EQ(gridCellSize(), 15);
+  EXPECT_EQ(noise->hitRect.right, 315);
+
+  // Second row, second column: index 6.
+  ASSERT_EQ(openPopupAndClick(dialog, *noise, WM_LBUTTONUP, 55, 40), 1);
+  EXPECT_EQ(noise->value, 6);
+  EXPECT_EQ(dialog.takeCommands(), Commands{2000});
+  EXPECT_EQ(gridPopupWindow(), nullptr);
+  // The popup opened above and left of the selector, 187 by 64 pixels.
+  POINT origin = {0, 0};
+  ClientToScreen(dialog.window(), &origin);
+  EXPECT_EQ(gScript.popupRect.right, origin.x + 300 - 1);
+  EXPECT_EQ(gScript.popupRect.bottom, origin.y + 200 - 1);
+  EXPECT_EQ(gScript.popupRect.right - gScript.popupRect.left, 187);
+  EXPECT_EQ(gScript.popupRect.bottom - gScript.popupRect.top, 64);
+  // The chosen cell is drawn: icon 6 of the skin's grid.
+  EXPECT_EQ(dialog.bufferPixel(300 + 7, 200 + 7), skinPixel(*noise->frameSkin, 15 + 7, 15 + 7));
+
+  // Right button in the popup: no choice, nothing posted.
+  ASSERT_EQ(openPopupAndClick(dialog, *noise, WM_RBUTTONDOWN, 25, 17), 1);
+  EXPECT_EQ(noise->value, 6);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+
+  // Right button on the selector itself posts the command after its own.
+  dialog.post(WM_RBUTTONDOWN, 305, 205);
+  EXPECT_EQ(dialog.takeCommands(), Commands{2001});
+}
+
+TEST(WidgetTexts, OverlongTextsAreCut) {
+  WidgetDialog dialog;
+  const std::string longText(300, 'x');
+  dialog.beginElements();
+  auto* selector = new JSelector(&dialog.state(), 40, 40, 60, 15, 128, packOffsets(16, 0), longText.c_str(), -3,
+                                 longText.c_str(), 1, 0);
+  auto* link = new JAncor(&dialog.state(), "", 20, 200, longText.c_str(), 1029);
+  auto* button = new JButton(&dialog.state(), "", {100, 150, 0, 0}, 205, 205, 205, longText.c_str(), {4, 2, 40, 14});
+  auto* slider = new JSlider(&dialog.state(), 121, {kL, kT, kL + 100, kT}, kSliderTrackStyle, packOffsets(-28, 7),
+                             longText.c_str(), packOffsets(0, 20), "");
+  dialog.endElements();
+  EXPECT_EQ(std::strlen(selector->text), sizeof selector->text - 1);
+  EXPECT_EQ(std::strlen(selector->caption), sizeof selector->caption - 1);
+  EXPECT_EQ(std::strlen(link->linkText), sizeof link->linkText - 1);
+  EXPECT_EQ(std::strlen(button->text), sizeof button->text - 1);
+  EXPECT_EQ(std::strlen(slider->label), sizeof slider->label - 1);
+  EXPECT_EQ(button->textRect.left, 104);
+  EXPECT_EQ(button->textRect.bottom, 166);
+}
+
+}  // namespace
+}  // namespace lumivex
