@@ -154,6 +154,102 @@ struct Scene {
   }
 };
 
+// The dialog's side of an interactive render, as far as the pipeline sees it.
+class StandInDialog final : public InteractiveHost {
+ public:
+  PreviewSurface surface;
+  int syncViewCalls = 0;
+  bool selectorsInput = true;
+
+  PreviewSurface& preview() override { return surface; }
+  void advanceProgress(int32_t) override {}
+  int pollInput() override { return 0; }
+  bool takePreviewOnRequest() override { return false; }
+  void setPreviewToggleOn() override {}
+  bool hasCanvas() override { return false; }
+  int32_t widgetValue(int) override { return 0; }
+  void setWidgetValue(int, int32_t) override {}
+  void setScaleSelectorsInput(bool enabled) override { selectorsInput = enabled; }
+  void syncView() override { ++syncViewCalls; }
+  void renderFinished() override {}
+  void requestRepaint() override {}
+  uint32_t tickCount() override { return 0; }
+};
+
+// An interactive target: the host image, its preview-size 8-bit copy and the preview's output.
+struct PreviewScene {
+  Image image;
+  std::vector<uint8_t> previewSource, previewOutput, previewMask, hostMask;
+  HostImage host;
+  RenderContext context;
+  StandInDialog dialog;
+  std::unique_ptr<RenderJob> job{new RenderJob};
+  std::vector<int16_t> buffers[5];
+
+  PreviewScene(Image source, int32_t previewWidth, int32_t scale, bool masked) : image(std::move(source)) {
+    const int32_t planes = image.planes;
+    // Any 8-bit picture of preview size stands in for the reduced copy.
+    const Image small = patternImage(previewWidth, kPreviewHeight, planes, false, 7);
+    previewSource = small.data;
+    previewOutput.assign(previewSource.size(), 0x5A);
+    previewMask = patternMask(previewWidth, kPreviewHeight);
+    host.inData = image.data.data();
+    host.width = image.width;
+    host.height = image.height;
+    host.inRowBytes = image.rowBytes();
+    host.haveMask = masked;
+    if (masked) {
+      hostMask = patternMask(image.width, image.height);
+      host.maskData = hostMask.data();
+      host.maskRowBytes = image.width;
+    }
+    context.planes = planes;
+    context.host = &host;
+    context.interactive = &dialog;
+    initRenderJob(*job, &context);
+
+    gRenderState = RenderState{};
+    gRenderState.previewWidth = static_cast<int16_t>(previewWidth);
+    gRenderState.previewScale = scale;
+    gRenderState.imageWidth = image.width;
+    gRenderState.imageHeight = image.height;
+    gRenderState.sixteenBit = image.sixteenBit ? 1 : 0;
+    gRenderState.fitFactor = std::max(1.0, image.width > image.height ? image.width / double(previewWidth)
+                                                                      : image.height / 600.0);
+    dialog.surface.source = previewSource.data();
+    dialog.surface.output = previewOutput.data();
+    dialog.surface.mask = previewMask.data();
+    dialog.surface.width = previewWidth;
+  }
+
+  void prepare(PassPipeline& pipeline) {
+    RenderJob& j = *job;
+    j.planes = image.planes;
+    j.source = dialog.surface.source;
+    j.destination = dialog.surface.output;
+    j.mask = host.haveMask ? dialog.surface.mask : nullptr;
+    j.width = dialog.surface.imageColumns;
+    j.height = dialog.surface.imageRows;
+    j.rowBytes = dialog.surface.width * image.planes;
+    j.maskRowBytes = dialog.surface.width;
+    pipeline.prepareRender(j);
+  }
+
+  const std::vector<uint8_t>& render(PassPipeline& pipeline, int32_t bandRows) {
+    std::fill(previewOutput.begin(), previewOutput.end(), 0x5A);
+    for (int i = 0; i < 5; ++i) {
+      buffers[i].assign(static_cast<size_t>(3) * dialog.surface.width * kPreviewHeight, 0);
+      job->buffers[i] = buffers[i].data();
+    }
+    resetKernelsForRun();
+    prepare(pipeline);
+    for (int32_t pass = 0; pass < kPassCount; ++pass)
+      for (int32_t row = 0; row < job->height; row += bandRows)
+        pipeline.renderRows(*job, pass, row, std::min(job->height, row + bandRows));
+    return previewOutput;
+  }
+};
+
 inline uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
   uint64_t h = 1469598103934665603ull;
   for (uint8_t b : bytes) {
