@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "engine/factory_presets.h"
+#include "engine/final_render.h"
+#include "engine/preset_names.h"
+#include "engine/settings_record.h"
+#include "imageio/file_bytes.h"
+#include "imageio/image_file.h"
+#include "imageio/pam.h"
+
+namespace lumivex {
+namespace {
+
+const std::string kSamples = std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/samples/";
+
+struct CliRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string workDir() {
+  static const std::string dir = [] {
+    std::string d = std::string(LUMIVEX_BINARY_DIR) + "/cli_test_files";
+    std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
+    return d;
+  }();
+  return dir;
+}
+
+std::string fileText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  readFileBytes(path, bytes, error);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs lumivex with arguments already quoted for the shell; stdout goes to
+// stdoutFile when one is named.
+CliRun lumivex(const std::string& args, const std::string& stdoutFile = "") {
+  const std::string out = stdoutFile.empty() ? workDir() + "/stdout.txt" : stdoutFile;
+  const std::string err = workDir() + "/stderr.txt";
+  const std::string command = std::string("'") + LUMIVEX_CLI + "' " + args + " > '" + out + "' 2> '" + err + "'";
+  CliRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = fileText(out);
+  run.err = fileText(err);
+  return run;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+std::vector<std::string> folderEntries() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(workDir().c_str())) {
+    while (dirent* e = readdir(dir)) names.push_back(e->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+Image crop(const Image& image, int x0, int y0, int width, int height) {
+  Image out = image;
+  out.width = width;
+  out.height = height;
+  const size_t pixelBytes = size_t(image.planes) * (image.sixteenBit ? 2 : 1);
+  out.data.resize(size_t(out.rowBytes()) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(out.data.data() + size_t(out.rowBytes()) * size_t(y),
+                image.data.data() + size_t(image.rowBytes()) * size_t(y0 + y) + pixelBytes * size_t(x0),
+                size_t(out.rowBytes()));
+  return out;
+}
+
+// What the engine makes of the same input, called directly.
+std::vector<uint8_t> engineResult(const Image& image, const uint8_t* record, const GrayImage* mask) {
+  std::vector<uint8_t> result(image.data.size());
+  FinalRenderInput input;
+  input.image.inData = image.data.data();
+  input.image.outData = result.data();
+  input.image.width = image.width;
+  input.image.height = image.height;
+  input.image.inRowBytes = image.rowBytes();
+  if (mask) {
+    input.image.haveMask = true;
+    input.image.maskData = mask->data.data();
+    input.image.maskRowBytes = mask->width;
+  }
+  input.planes = image.planes;
+  input.sixteenBit = image.sixteenBit;
+  input.record = record;
+  EXPECT_EQ(renderFinal(input), noErr);
+  return result;
+}
+
+void setField(uint8_t* record, int element, int32_t value) {
+  int32_t values[kParameterCount] = {};
+  unpackRecord(record, values);
+  values[element] = value;
+  packRecord(values, record);
+  sealRecord(record, false);
+}
+
+TEST(CliPresets, ListsTheFactoryPresetsWithTheirNames) {
+  CliRun run = lumivex("presets");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> listed = lines(run.out);
+  ASSERT_EQ(listed.size(), size_t(kFactoryPresetCount));
+  for (int i = 0; i < kFactoryPresetCount; ++i) {
+    const std::string resource = kFactoryPresets[i].resourceName;
+    const std::string display = presetDisplayName(resource);
+    EXPECT_EQ(listed[i].compare(0, display.size(), display), 0) << listed[i];
+    EXPECT_EQ(listed[i].substr(listed[i].size() - resource.size()), resource) << listed[i];
+  }
+}
+
+TEST(CliApply, WritesWhatTheFinalRenderGivesForTheSameInput) {
+  Image tulips, tulipsAlpha, street;
+  std::string error;
+  ASSERT_TRUE(readImage(kSamples + "tulips.png", tulips, error)) << error;
+  ASSERT_TRUE(readImage(kSamples + "tulips-alpha.png", tulipsAlpha, error)) << error;
+  ASSERT_TRUE(readImage(kSamples + "street-16bit-64px.png", street, error)) << error;
+  ASSERT_EQ(tulipsAlpha.planes, 4);
+  ASSERT_TRUE(street.sixteenBit);
+
+  GrayImage ramp;
+  ramp.width = 40;
+  ramp.height = 30;
+  for (int i = 0; i < 40 * 30; ++i) ramp.data.push_back(uint8_t((i % 40) * 255 / 39));
+  ASSERT_TRUE(writePgm(workDir() + "/ramp.pgm", ramp, error)) << error;
+
+  struct Case {
+    const char* name;
+    Image image;
+    const char* outName;
+    std::string options;
+    int preset;
+    int element;  // a --set field, or -1
+    int32_t value;
+    bool masked;
+  } cases[] = {
+      {"default preset, 8-bit RGB", crop(tulips, 200, 150, 40, 30), "a.pam", "", kDefaultPresetIndex, -1, 0, false},
+      {"named preset and mix, RGBA to PNG", crop(tulipsAlpha, 120, 300, 40, 30), "b.png",
+       "--preset 'lines 2' --set mix=60", findFactoryPreset("LINES_2"), 20, 60, false},
+      {"16-bit with a two-knob field", street, "c.tif", "--preset SHINE --set depth-left=42/7",
+       findFactoryPreset("SHINE"), 16, 42 | 7 << 9, false},
+      {"masked", crop(tulips, 10, 10, 40, 30), "d.png", "--mask " + std::string("'") + workDir() + "/ramp.pgm'", kDefaultPresetIndex,
+       -1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = workDir() + "/in.pam";
+    const std::string out = workDir() + "/" + c.outName;
+    ASSERT_TRUE(writeImage(in, ImageFormat::Pam, c.image, error)) << error;
+    CliRun run = lumivex("apply " + quoted(in) + " " + quoted(out) + " " + c.options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    uint8_t record[kRecordLength];
+    factoryPresetRecord(c.preset, record);
+    if (c.element >= 0) setField(record, c.element, c.value);
+    std::vector<uint8_t> expected = engineResult(c.image, record, c.masked ? &ramp : nullptr);
+    Image written;
+    ASSERT_TRUE(readImage(out, written, error)) << error;
+    EXPECT_EQ(written.planes, c.image.planes);
+    EXPECT_EQ(written.sixteenBit, c.image.sixteenBit);
+    EXPECT_TRUE(written.data == expected);
+    EXPECT_FALSE(written.data == c.image.data);
+  }
+}
+
+TEST(CliApply, RecordFromRecordCommandRendersLikeItsPreset) {
+  const std::string rec = workDir() + "/fluff.rec";
+  CliRun made = lumivex("record --preset Fluff --set blur=0", rec);
+  ASSERT_EQ(made.status, 0) << made.err;
+  uint8_t expected[kRecordLength];
+  factoryPresetRecord(findFactoryPreset("FLUFF"), expected);
+  setField(expected, 24, 0);
+  EXPECT_EQ(fileText(rec), std::string(reinterpret_cast<char*>(expected), kRecordLength));
+  const std::string in = kSamples + "street-16bit-64px.png";
+  CliRun viaRecord = lumivex("apply " + quoted(in) + " " + quoted(workDir() + "/r1.pam") + " --record " + quoted(rec));
+  CliRun viaPreset = lumivex("apply " + quoted(in) + " " + quoted(workDir() + "/r2.pam") + " --preset FLUFF --set blur=0");
+  ASSERT_EQ(viaRecord.status, 0) << viaRecord.err;
+  ASSERT_EQ(viaPreset.status, 0) << viaPreset.err;
+  EXPECT_TRUE(fileText(workDir() + "/r1.pam") == fileText(workDir() + "/r2.pam"));
+}
+
+TEST(CliApply, FailuresSayWhyAndLeaveNoOutput) {
+  std::string error;
+  uint8_t good[kRecordLength];
+  factoryPresetRecord(kDefaultPresetIndex, good);
+  std::vector<uint8_t> badChecksum(good, good + kRecordLength), badVersion(good, good + kRecordLength);
+  badChecksum[30] ^= 1;
+  badVersion[4] = 0x18;
+  sealRecord(badVersion.data(), false);
+  badVersion[4] = 0x18;  // checksum right for the wrong version byte
+  storeLe32(badVersion.data(), recordChecksum(badVersion.data(), kRecordLength));
+  ASSERT_TRUE(writeFileBytes(workDir() + "/checksum.rec", badChecksum, error));
+  ASSERT_TRUE(writeFileBytes(workDir() + "/version.rec", badVersion, error));
+  ASSERT_TRUE(writeFileBytes(workDir() + "/short.rec", std::vector<uint8_t>(good, good + 63), error));
+  ASSERT_TRUE(writeFileBytes(workDir() + "/cut.pam", {'P', '7', '\n', 'W'}, error));
+  GrayImage smallMask;
+  smallMask.width = smallMask.height = 2;
+  smallMask.data.assign(4, 255);
+  ASSERT_TRUE(writePgm(workDir() + "/small.pgm", smallMask, error));
+
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  const std::string out = workDir() + "/never.png";
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"bad checksum", "--record " + quoted(workDir() + "/checksum.rec"), "checksum"},
+      {"wrong version byte", "--record " + quoted(workDir() + "/version.rec"), "version"},
+      {"record of 63 bytes", "--record " + quoted(workDir() + "/short.rec"), "64"},
+      {"unknown preset", "--preset 'Glow Wires'", "unknown preset"},
+      {"unknown field", "--set glow=3", "unknown field"},
+      {"value beyond the field's bits", "--set noise-mode=16", "0..15"},
+      {"knob beyond 9 bits", "--set line-width-left=100/512", "0..511"},
+      {"one value for two knobs", "--set depth-right=42", "FIRST/SECOND"},
+      {"mask of another size", "--mask " + quoted(workDir() + "/small.pgm"), "mask"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run = lumivex("apply " + in + " " + quoted(out) + " " + c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("lumivex: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  const std::string missing = quoted(workDir() + "/missing.png");
+  for (const std::string& input : {missing, quoted(workDir() + "/cut.pam"), quoted(kSamples + "README.md")}) {
+    SCOPED_TRACE(input);
+    CliRun run = lumivex("apply " + input + " " + quoted(out));
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+  }
+  CliRun unwritable = lumivex("apply " + in + " " + quoted(workDir() + "/no/such/folder/out.png"));
+  EXPECT_NE(unwritable.status, 0);
+  EXPECT_EQ(lines(unwritable.err).size(), 1u) << unwritable.err;
+  for (const std::string& name : folderEntries()) {
+    EXPECT_EQ(name.find("never"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+}
+
+TEST(CliRecord, ShowPrintsTheDefaultPresetFields) {
+  const std::string rec = workDir() + "/default.rec";
+  ASSERT_EQ(lumivex("record --preset default", rec).status, 0);
+  CliRun run = lumivex("record --show " + quoted(rec));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> expected = {
+      "checksum 0xF2B46E7C (correct)", "version 0x19 0x01",     "mark 0",
+      "preview 2",                     "line-mode-left 0",      "line-mode-right 0",
+      "sharpness-left 50",             "sharpness-right 30",    "line-width-left 100/35",
+      "line-width-right 100/70",       "fractal-radius-left 50", "fractal-radius-right 50",
+      "diffusion-left 50",             "diffusion-right 50",    "depth-left 42/0",
+      "depth-right 12/0",              "scarify-left 0",        "scarify-right 0",
+      "mix 100",                       "colorize 30",           "noise 0",
+      "noise-mode 2",                  "blur 20"};
+  std::vector<std::string> shown;
+  for (const std::string& line : lines(run.out)) {
+    // Columns are padded; compare with single spaces.
+    std::string squeezed;
+    for (char ch : line)
+      if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(ch);
+    shown.push_back(squeezed);
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+}  // namespace
+}  // namespace lumivex
