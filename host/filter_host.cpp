@@ -1,0 +1,410 @@
+#include "host/filter_host.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace lumivex {
+namespace {
+
+constexpr OSType kDescriptorKeyBase = 0x6B6B3030;  // 'kk00'
+constexpr int kMaxContinueCalls = 10000;
+
+// Counters of the direct callbacks, which carry no context.
+struct CallbackCounters {
+  int progressCalls = 0;
+  int abortCalls = 0;
+  int abortAfter = 0;
+};
+CallbackCounters* counters = nullptr;
+
+Boolean LUMIVEX_HOSTCALL testAbort() {
+  if (!counters) return 0;
+  ++counters->abortCalls;
+  return counters->abortAfter > 0 && counters->abortCalls >= counters->abortAfter;
+}
+
+void LUMIVEX_HOSTCALL progress(int32_t, int32_t) {
+  if (counters) ++counters->progressCalls;
+}
+
+void LUMIVEX_HOSTCALL hostProc(int16_t, intptr_t*) {}
+
+bool isSixteenBitMode(int mode) { return mode >= plugInModeGray16 && mode <= plugInModeDuotone16; }
+
+// One buffer handed to the filter for a rectangle and a plane range.
+struct PixelBuffer {
+  std::vector<uint8_t> bytes;
+  int32_t rowBytes = 0;
+};
+
+struct Document {
+  const Image* image = nullptr;  // null for a document without pixels
+  int width = 0;
+  int height = 0;
+  int bytesPerSample = 1;
+
+  // Planes past the image's own (a transparency a host adds) read as opaque.
+  void readPixel(int row, int col, int plane, uint8_t* out) const {
+    if (plane < image->planes) {
+      std::memcpy(out, &image->data[size_t(row) * image->rowBytes() + (size_t(col) * image->planes + plane) * bytesPerSample],
+                  size_t(bytesPerSample));
+    } else if (bytesPerSample == 2) {
+      uint16_t full = 32768;
+      std::memcpy(out, &full, 2);
+    } else {
+      out[0] = 255;
+    }
+  }
+};
+
+bool rectInside(const Rect16& r, int width, int height) {
+  return r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width && r.top <= r.bottom &&
+         r.left <= r.right;
+}
+
+PixelBuffer fillBuffer(const Document& doc, const Rect16& r, int lo, int hi, int padding) {
+  PixelBuffer buffer;
+  int w = r.right - r.left, h = r.bottom - r.top, n = hi - lo + 1;
+  buffer.rowBytes = w * n * doc.bytesPerSample + padding;
+  buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h) + 1, 0xCD);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = &buffer.bytes[size_t(y) * buffer.rowBytes];
+    for (int x = 0; x < w; ++x)
+      for (int p = 0; p < n; ++p)
+        doc.readPixel(r.top + y, r.left + x, lo + p, row + (size_t(x) * n + p) * doc.bytesPerSample);
+  }
+  return buffer;
+}
+
+void writeBack(const PixelBuffer& buffer, const Rect16& r, int lo, int hi, Image& image, int bytesPerSample) {
+  int w = r.right - r.left, h = r.bottom - r.top, n = hi - lo + 1;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = &buffer.bytes[size_t(y) * buffer.rowBytes];
+    for (int x = 0; x < w; ++x)
+      for (int p = 0; p < n && lo + p < image.planes; ++p)
+        std::memcpy(&image.data[size_t(r.top + y) * image.rowBytes() +
+                                (size_t(r.left + x) * image.planes + lo + p) * bytesPerSample],
+                    row + (size_t(x) * n + p) * bytesPerSample, size_t(bytesPerSample));
+  }
+}
+
+PixelBuffer fillMask(const GrayImage& mask, const Rect16& r, int padding) {
+  PixelBuffer buffer;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  buffer.rowBytes = w + padding;
+  buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h) + 1, 0xCD);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&buffer.bytes[size_t(y) * buffer.rowBytes], &mask.data[size_t(r.top + y) * mask.width + r.left], size_t(w));
+  return buffer;
+}
+
+// An invisible top-level window stands in for the editor's main window.
+struct HostWindow {
+  HWND hwnd = CreateWindowExA(0, "STATIC", "Lumivex test host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ~HostWindow() {
+    if (hwnd) DestroyWindow(hwnd);
+  }
+};
+
+class FilterRun {
+ public:
+  FilterRun(const PluginModule& module, const Image* input, const GrayImage* mask, const HostRunOptions& options)
+      : module_(module), input_(input), mask_(mask), options_(options), answerer_(options.dialogAnswer) {}
+
+  HostRunResult run();
+
+ private:
+  bool setUpDocument();
+  void fillRecord();
+  OSErr call(int16_t selector, void* block);
+  bool advance();  // hands over the buffers for the current rectangles
+  void collectDescriptor();
+
+  const PluginModule& module_;
+  const Image* input_;
+  const GrayImage* mask_;
+  const HostRunOptions& options_;
+  HostServices services_;
+  MessageBoxAnswerer answerer_;
+  HostWindow window_;
+  CallbackCounters counters_;
+  HostRunResult out_;
+
+  Document doc_;
+  bool haveMask_ = false;
+  intptr_t data_ = 0;
+  PlatformData platform_{};
+  PIDescriptorParameters descriptorParameters_{};
+  uint8_t errorString_[256] = {};
+  FilterRecord record_{};
+  PixelBuffer in_, out_buffer_, maskBuffer_;
+  Rect16 handedOutRect_{};
+  int handedOutLo_ = 0, handedOutHi_ = -1;
+};
+
+bool FilterRun::setUpDocument() {
+  if (options_.hugeWidth > 0 || options_.hugeHeight > 0) {
+    if (options_.hugeWidth < 1 || options_.hugeHeight < 1 || options_.hugeWidth > 32767 || options_.hugeHeight > 32767) {
+      out_.hostError = "a document side must be 1..32767";
+      return false;
+    }
+    doc_.width = options_.hugeWidth;
+    doc_.height = options_.hugeHeight;
+    return true;
+  }
+  if (!input_ || input_->width < 1 || input_->height < 1 || input_->width > 32767 || input_->height > 32767) {
+    out_.hostError = "the image must be 1..32767 pixels on each side";
+    return false;
+  }
+  doc_.image = input_;
+  doc_.width = input_->width;
+  doc_.height = input_->height;
+  doc_.bytesPerSample = input_->sixteenBit ? 2 : 1;
+  out_.output = *input_;
+  if (mask_) {
+    if (mask_->width != input_->width || mask_->height != input_->height) {
+      out_.hostError = "the mask must have the image's size";
+      return false;
+    }
+    haveMask_ = true;
+  }
+  return true;
+}
+
+void FilterRun::fillRecord() {
+  bool sixteen = doc_.bytesPerSample == 2;
+  int mode = options_.imageMode >= 0 ? options_.imageMode : (sixteen ? plugInModeRGB48 : plugInModeRGBColor);
+  int planes = options_.planes >= 0 ? options_.planes : (doc_.image ? doc_.image->planes : 3);
+  int filterCase = options_.filterCase >= 0 ? options_.filterCase
+                   : planes >= 4               ? (haveMask_ ? filterCaseEditableTransparencyWithSelection
+                                                            : filterCaseEditableTransparencyNoSelection)
+                                               : (haveMask_ ? filterCaseFlatImageWithSelection
+                                                            : filterCaseFlatImageNoSelection);
+  FilterRecord& r = record_;
+  std::memset(&r, 0, sizeof r);
+  if (!options_.nullProcs) {
+    r.abortProc = testAbort;
+    r.progressProc = progress;
+    r.handleProcs = services_.handleProcs();
+  }
+  r.imageSize = Point16{int16_t(doc_.height), int16_t(doc_.width)};
+  r.planes = int16_t(planes);
+  r.filterRect = Rect16{0, 0, int16_t(doc_.height), int16_t(doc_.width)};
+  r.background = RGB16{65535, 65535, 65535};
+  r.foreground = RGB16{0, 0, 0};
+  r.maxSpace = 1 << 30;
+  r.bufferSpace = 1 << 28;
+  r.haveMask = haveMask_;
+  r.autoMask = haveMask_;
+  r.backColor[0] = r.backColor[1] = r.backColor[2] = 255;
+  r.hostSig = hostSignaturePhotoshop;
+  r.hostProc = hostProc;
+  r.imageMode = int16_t(mode);
+  r.imageHRes = r.imageVRes = 72 << 16;
+  r.wholeSize = r.imageSize;
+  r.monitor.gamma = (22 << 16) / 10;
+  platform_.hwnd = reinterpret_cast<intptr_t>(window_.hwnd);
+  r.platformData = options_.nullPlatformData ? nullptr : &platform_;
+  r.filterCase = int16_t(filterCase);
+  r.dummyPlaneValue = -1;
+  r.inputPadding = r.outputPadding = r.maskPadding = -3;
+  r.inputRate = r.maskRate = 1 << 16;
+  r.depth = isSixteenBitMode(mode) ? 16 : (mode >= plugInModeRGB96 ? 32 : 8);
+  r.errorString = &errorString_;
+  r.bufferSpace64 = r.bufferSpace;
+  r.maxSpace64 = r.maxSpace;
+
+  if (options_.descriptorParameters) {
+    descriptorParameters_.playInfo = int16_t(options_.playInfo >= 0 ? options_.playInfo
+                                             : options_.dialog    ? plugInDialogDisplay
+                                                                  : plugInDialogDontDisplay);
+    descriptorParameters_.recordInfo = plugInDialogOptional;
+    if (!options_.nullProcs) {
+      descriptorParameters_.readDescriptorProcs = services_.readProcs();
+      descriptorParameters_.writeDescriptorProcs = services_.writeProcs();
+    }
+    if (options_.hasDescriptor) descriptorParameters_.descriptor = services_.makeDescriptor(options_.descriptor);
+    r.descriptorParameters = &descriptorParameters_;
+  }
+}
+
+OSErr FilterRun::call(int16_t selector, void* block) {
+  int16_t result = 0;
+  module_.call(selector, block, &data_, &result);
+  out_.calls.push_back(SelectorCall{selector, result});
+  return result;
+}
+
+bool FilterRun::advance() {
+  FilterRecord& r = record_;
+  int limitPlanes = 4 > r.planes ? 4 : r.planes;  // a host can add a transparency plane
+  bool inWanted = !isEmptyRect(r.inRect), outWanted = !isEmptyRect(r.outRect);
+  bool maskWanted = haveMask_ && !isEmptyRect(r.maskRect);
+  auto planesOk = [&](int lo, int hi) { return lo >= 0 && hi >= lo && hi < limitPlanes; };
+  if ((inWanted && (!rectInside(r.inRect, doc_.width, doc_.height) || !planesOk(r.inLoPlane, r.inHiPlane))) ||
+      (outWanted && (!rectInside(r.outRect, doc_.width, doc_.height) || !planesOk(r.outLoPlane, r.outHiPlane))) ||
+      (maskWanted && !rectInside(r.maskRect, doc_.width, doc_.height))) {
+    out_.hostError = "the filter asked for pixels outside the document";
+    return false;
+  }
+  if (doc_.image) {
+    in_ = inWanted ? fillBuffer(doc_, r.inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding) : PixelBuffer();
+    Document current = doc_;
+    current.image = &out_.output;  // the destination starts as the current document
+    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, options_.rowPadding) : PixelBuffer();
+    maskBuffer_ = maskWanted ? fillMask(*mask_, r.maskRect, options_.rowPadding) : PixelBuffer();
+  } else {
+    // No pixels: one row stands for every row.
+    auto oneRow = [&](const Rect16& rect, int lo, int hi) {
+      PixelBuffer b;
+      b.bytes.assign(size_t(rect.right - rect.left) * size_t(hi - lo + 1) * doc_.bytesPerSample + 1, 0);
+      return b;
+    };
+    in_ = inWanted ? oneRow(r.inRect, r.inLoPlane, r.inHiPlane) : PixelBuffer();
+    out_buffer_ = outWanted ? oneRow(r.outRect, r.outLoPlane, r.outHiPlane) : PixelBuffer();
+    maskBuffer_ = PixelBuffer();
+  }
+  r.inData = inWanted && !options_.nullInData ? in_.bytes.data() : nullptr;
+  r.inRowBytes = in_.rowBytes;
+  r.outData = outWanted && !options_.nullOutData ? out_buffer_.bytes.data() : nullptr;
+  r.outRowBytes = out_buffer_.rowBytes;
+  r.maskData = maskWanted && !options_.nullMaskData ? maskBuffer_.bytes.data() : nullptr;
+  r.maskRowBytes = maskBuffer_.rowBytes;
+  r.inColumnBytes = (r.inHiPlane - r.inLoPlane + 1) * doc_.bytesPerSample;
+  r.outColumnBytes = (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
+  r.inPlaneBytes = r.outPlaneBytes = doc_.bytesPerSample;
+  handedOutRect_ = outWanted ? r.outRect : Rect16{};
+  handedOutLo_ = r.outLoPlane;
+  handedOutHi_ = r.outHiPlane;
+  return true;
+}
+
+void FilterRun::collectDescriptor() {
+  if (!record_.descriptorParameters) return;
+  out_.recordInfo = descriptorParameters_.recordInfo;
+  Handle h = descriptorParameters_.descriptor;
+  if (services_.descriptorsWritten() > 0 && services_.isLiveHandle(h)) {
+    out_.descriptorWritten = true;
+    services_.readDescriptor(h, out_.descriptorOut);
+  }
+}
+
+HostRunResult FilterRun::run() {
+  if (!module_.loaded()) {
+    out_.hostError = "no module loaded";
+    out_.result = paramErr;
+    return out_;
+  }
+  if (!setUpDocument()) {
+    out_.result = paramErr;
+    return out_;
+  }
+  counters_.abortAfter = options_.abortAfter;
+  counters = &counters_;
+  fillRecord();
+
+  AboutRecord about{};
+  about.platformData = options_.nullPlatformData ? nullptr : &platform_;
+  OSErr err = call(filterSelectorAbout, &about);
+  if (err == noErr && options_.dialog) err = call(filterSelectorParameters, &record_);
+  if (err == noErr) err = call(filterSelectorPrepare, &record_);
+  bool started = false;
+  if (err == noErr) {
+    err = call(filterSelectorStart, &record_);
+    started = err == noErr;
+    out_.startInRect = record_.inRect;
+    out_.startOutRect = record_.outRect;
+    out_.startMaskRect = record_.maskRect;
+    out_.inLoPlane = record_.inLoPlane;
+    out_.inHiPlane = record_.inHiPlane;
+    out_.outLoPlane = record_.outLoPlane;
+    out_.outHiPlane = record_.outHiPlane;
+  }
+  Image before = out_.output;
+  while (started && err == noErr &&
+         (!isEmptyRect(record_.inRect) || !isEmptyRect(record_.outRect) || !isEmptyRect(record_.maskRect))) {
+    // A host stops asking once its user cancelled.
+    if (counters_.abortAfter > 0 && counters_.abortCalls >= counters_.abortAfter) {
+      err = userCanceledErr;
+      break;
+    }
+    if (out_.continueCalls == kMaxContinueCalls) {
+      out_.hostError = "the filter never emptied its rectangles";
+      err = paramErr;
+      break;
+    }
+    if (!advance()) {
+      err = paramErr;
+      break;
+    }
+    ++out_.continueCalls;
+    err = call(filterSelectorContinue, &record_);
+    if (err == noErr && doc_.image && !isEmptyRect(handedOutRect_))
+      writeBack(out_buffer_, handedOutRect_, handedOutLo_, handedOutHi_, out_.output, doc_.bytesPerSample);
+  }
+  if (started) {
+    OSErr finish = call(filterSelectorFinish, &record_);
+    if (err == noErr) err = finish;
+  }
+  if (err != noErr) out_.output = before;  // a failed run leaves the document as it was
+  out_.result = err;
+  out_.inRect = record_.inRect;
+  out_.outRect = record_.outRect;
+  out_.maskRect = record_.maskRect;
+  out_.progressCalls = counters_.progressCalls;
+  out_.abortCalls = counters_.abortCalls;
+  out_.integerReads = services_.integerReads();
+  collectDescriptor();
+
+  // The host owns the descriptor and the parameters handle; release them,
+  // then whatever is still alive was lost by the filter.
+  if (record_.descriptorParameters && descriptorParameters_.descriptor)
+    services_.disposeHandle(descriptorParameters_.descriptor);
+  if (record_.parameters) services_.disposeHandle(record_.parameters);
+  out_.leakedHandles = services_.liveHandles();
+  out_.leakedTokens = services_.openReadTokens() + services_.openWriteTokens();
+  out_.messageBoxes = answerer_.messageBoxes();
+  out_.dialogsAnswered = answerer_.dialogsAnswered();
+  counters = nullptr;
+  return out_;
+}
+
+}  // namespace
+
+HostRunResult runFilter(const PluginModule& module, const Image* input, const GrayImage* mask,
+                        const HostRunOptions& options) {
+  auto run = std::make_unique<FilterRun>(module, input, mask, options);
+  return run->run();
+}
+
+std::vector<DescriptorItem> recordDescriptor(const uint8_t* record, size_t length) {
+  std::vector<DescriptorItem> items;
+  for (size_t i = 0; i + 4 <= length && i / 4 < 16; i += 4) {
+    uint32_t v = uint32_t(record[i]) | uint32_t(record[i + 1]) << 8 | uint32_t(record[i + 2]) << 16 |
+                 uint32_t(record[i + 3]) << 24;
+    items.push_back(DescriptorItem{kDescriptorKeyBase + OSType(i / 4), typeInteger, int32_t(v)});
+  }
+  return items;
+}
+
+std::string summaryLine(const HostRunResult& run) {
+  char head[160];
+  std::snprintf(head, sizeof head, "result=%d progress_calls=%d abort_calls=%d continue_calls=%d", run.result,
+                run.progressCalls, run.abortCalls, run.continueCalls);
+  std::string line = head;
+  if (run.descriptorWritten) {
+    line += " descriptor=";
+    for (size_t i = 0; i < run.descriptorOut.size(); ++i) {
+      if (i) line += ',';
+      line += std::to_string(run.descriptorOut[i].value);
+    }
+  }
+  if (!run.hostError.empty()) line += " host_error=\"" + run.hostError + "\"";
+  return line;
+}
+
+}  // namespace lumivex

@@ -1,0 +1,87 @@
+#pragma once
+// Drives a loaded filter module through one filter run the way an image
+// editor does: about; parameters when a dialog is wanted; prepare; start;
+// continue until the three rectangles are empty; finish. The FilterRecord
+// is filled as a real host fills it, and every way a host can differ (null
+// tables, null buffers, padded rows, another key order) is an option.
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+#include "host/message_box_answerer.h"
+#include "host/plugin_abi.h"
+#include "host/plugin_module.h"
+#include "imageio/gray_image.h"
+#include "imageio/image.h"
+
+namespace lumivex {
+
+struct HostRunOptions {
+  int imageMode = -1;   // -1: RGB or RGB48 from the image
+  int planes = -1;      // -1: the image's planes
+  int filterCase = -1;  // -1: chosen from the planes and the mask, as a host does
+  bool dialog = false;  // call the parameters selector before prepare
+  DialogAnswer dialogAnswer = DialogAnswer::apply;
+  int playInfo = -1;    // -1: plugInDialogDisplay with a dialog, else plugInDialogDontDisplay
+
+  bool descriptorParameters = true;  // false: the record's descriptorParameters is null
+  bool hasDescriptor = false;        // hand the module `descriptor` below, in delivery order
+  std::vector<DescriptorItem> descriptor;
+
+  int abortAfter = 0;  // abortProc answers true from its N-th call on; 0 never
+
+  bool nullProcs = false;  // no abort/progress callbacks, handle or descriptor procedures
+  bool nullPlatformData = false;
+  bool nullInData = false;
+  bool nullOutData = false;
+  bool nullMaskData = false;
+  int rowPadding = 0;  // extra bytes at the end of every buffer row
+
+  // A document of this size with no pixels behind it: every buffer row is
+  // the same single row (row bytes 0). Only for runs that must fail early.
+  int hugeWidth = 0;
+  int hugeHeight = 0;
+};
+
+struct SelectorCall {
+  int16_t selector;
+  OSErr result;
+};
+
+struct HostRunResult {
+  OSErr result = noErr;  // the run's outcome: first failing selector's result, else noErr
+  std::string hostError; // set when the host itself could not go on (then result is paramErr)
+  std::vector<SelectorCall> calls;
+  int continueCalls = 0;
+  int progressCalls = 0;
+  int abortCalls = 0;
+
+  // What start asked for.
+  Rect16 startInRect{}, startOutRect{}, startMaskRect{};
+  int16_t inLoPlane = 0, inHiPlane = -1, outLoPlane = 0, outHiPlane = -1;
+  // The rectangles when the run ended.
+  Rect16 inRect{}, outRect{}, maskRect{};
+
+  bool descriptorWritten = false;
+  std::vector<DescriptorItem> descriptorOut;
+  int16_t recordInfo = -1;
+  int integerReads = 0;
+
+  int leakedHandles = 0;  // handles still alive after the host released its own
+  int leakedTokens = 0;   // descriptor tokens opened and never closed
+
+  std::vector<MessageBoxSeen> messageBoxes;
+  int dialogsAnswered = 0;
+  Image output;  // the document after the run (unchanged unless the run succeeded)
+};
+
+HostRunResult runFilter(const PluginModule& module, const Image* input, const GrayImage* mask,
+                        const HostRunOptions& options);
+
+// The 16 integers of a 64-byte record as descriptor items 'kk00'..'kk0?'.
+std::vector<DescriptorItem> recordDescriptor(const uint8_t* record, size_t length);
+
+// A one-line summary: result=… progress_calls=… abort_calls=… descriptor=….
+std::string summaryLine(const HostRunResult& run);
+
+}  // namespace lumivex
