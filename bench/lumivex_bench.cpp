@@ -1,0 +1,190 @@
+// Render times of the default preset: final renders at three sizes, one
+// preview-sized render as the dialog makes it, and the re-render after a
+// change of mix, which finds the four kernels clean.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/factory_presets.h"
+#include "engine/final_render.h"
+#include "engine/render_job.h"
+#include "engine/render_state.h"
+#include "engine/settings_record.h"
+#include "engine/worker_pool.h"
+#include "engine/working_buffers.h"
+#include "imageio/image_file.h"
+
+namespace lumivex {
+namespace {
+
+constexpr int kMixElement = 20;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The sample photo repeated to width x height.
+Image tiled(const Image& tile, int32_t width, int32_t height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.planes = tile.planes;
+  image.data.resize(size_t(image.rowBytes()) * size_t(height));
+  const size_t pixel = size_t(tile.planes);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = tile.data.data() + size_t(tile.rowBytes()) * size_t(y % tile.height);
+    uint8_t* dst = image.data.data() + size_t(image.rowBytes()) * size_t(y);
+    for (int32_t x = 0; x < width; ++x) std::memcpy(dst + pixel * size_t(x), src + pixel * size_t(x % tile.width), pixel);
+  }
+  return image;
+}
+
+double timeFinalRender(const Image& image, int runs) {
+  std::vector<uint8_t> out(image.data.size());
+  FinalRenderInput input;
+  input.image.inData = image.data.data();
+  input.image.outData = out.data();
+  input.image.width = image.width;
+  input.image.height = image.height;
+  input.image.inRowBytes = image.rowBytes();
+  input.planes = image.planes;
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    if (renderFinal(input) != noErr) {
+      std::fprintf(stderr, "lumivex_bench: render failed\n");
+      std::exit(1);
+    }
+    best = std::min(best, secondsSince(start));
+  }
+  return best;
+}
+
+// The dialog as far as an interactive render needs it: a Fit preview whose
+// reduced source is the image itself, and widgets that hold the values.
+class BenchDialog : public InteractiveHost {
+ public:
+  BenchDialog(const Image& image, const uint8_t* record) : output_(image.data.size()) {
+    surface_.source = image.data.data();
+    surface_.output = output_.data();
+    surface_.width = image.width;
+    unpackRecord(record, values_);
+  }
+  PreviewSurface& preview() override { return surface_; }
+  void advanceProgress(int32_t) override {}
+  int pollInput() override { return 0; }
+  bool takePreviewOnRequest() override { return false; }
+  void setPreviewToggleOn() override { values_[0] = 2; }
+  bool hasCanvas() override { return true; }
+  int32_t widgetValue(int element) override { return values_[element]; }
+  void setWidgetValue(int element, int32_t value) override { values_[element] = value; }
+  void setScaleSelectorsInput(bool) override {}
+  void syncView() override {}
+  void renderFinished() override {}
+  void requestRepaint() override {}
+  uint32_t tickCount() override { return 0; }
+
+ private:
+  PreviewSurface surface_;
+  std::vector<uint8_t> output_;
+  int32_t values_[kParameterCount] = {};
+};
+
+struct PreviewTimes {
+  double first = 0;
+  double afterMix = 0;
+};
+
+PreviewTimes timePreviewRenders(const Image& image) {
+  gRenderState = RenderState{};
+  resetKernelsForRun();
+  gRenderState.imageWidth = image.width;
+  gRenderState.imageHeight = image.height;
+  gRenderState.previewWidth = int16_t(image.width);
+  gRenderState.fitFactor = 1.0;
+  gRenderState.previewScale = kScaleFit;
+
+  HostImage host;
+  host.inData = image.data.data();
+  host.width = image.width;
+  host.height = image.height;
+  host.inRowBytes = image.rowBytes();
+
+  auto context = std::make_unique<RenderContext>();
+  auto job = std::make_unique<RenderJob>();
+  factoryPresetRecord(kDefaultPresetIndex, context->workingBlock);
+  BenchDialog dialog(image, context->workingBlock);
+  context->planes = image.planes;
+  context->host = &host;
+  context->interactive = &dialog;
+  initRenderJob(*job, context.get());
+  WorkingBuffers buffers;
+  if (!buffers.allocate(gRenderState.previewWidth, image.width, image.height)) {
+    std::fprintf(stderr, "lumivex_bench: out of memory\n");
+    std::exit(1);
+  }
+  std::memcpy(job->buffers, buffers.buffers, sizeof job->buffers);
+
+  PreviewTimes times;
+  Clock::time_point start = Clock::now();
+  runRender(*job);
+  times.first = secondsSince(start);
+  dialog.setWidgetValue(kMixElement, dialog.widgetValue(kMixElement) - 30);
+  start = Clock::now();
+  runRender(*job);
+  times.afterMix = secondsSince(start);
+  return times;
+}
+
+int run(int argc, char** argv) {
+  int runs = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: lumivex_bench [--runs N]   (best of N final renders per size)\n");
+      return 2;
+    }
+  }
+  const std::string samplePath = std::string(LUMIVEX_SAMPLES_DIR) + "/tulips.png";
+  Image tile;
+  std::string error;
+  if (!readImage(samplePath, tile, error)) {
+    std::fprintf(stderr, "lumivex_bench: %s\n", error.c_str());
+    return 1;
+  }
+  const char* threadsEnv = std::getenv("LUMIVEX_THREADS");
+  std::printf("lumivex_bench: default preset (%s), source %s tiled\n", kFactoryPresets[kDefaultPresetIndex].resourceName,
+              "tulips.png");
+  std::printf("LUMIVEX_THREADS=%s, worker threads %d, cores %u, best of %d\n", threadsEnv ? threadsEnv : "(unset)",
+              workerCount(), std::thread::hardware_concurrency(), runs);
+
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{500, 500}, {1000, 1000}, {2000, 2000}};
+  for (const auto& size : sizes) {
+    const Image image = tiled(tile, size.width, size.height);
+    const double seconds = timeFinalRender(image, runs);
+    const double megapixels = double(size.width) * size.height / 1e6;
+    std::printf("final render %4dx%-4d (%.2f MP): %8.3f s  %6.3f MP/s\n", size.width, size.height, megapixels, seconds,
+                megapixels / seconds);
+    std::fflush(stdout);
+  }
+  const PreviewTimes preview = timePreviewRenders(tiled(tile, 900, 600));
+  std::printf("preview render 900x600 (fit 1):      %8.3f s\n", preview.first);
+  std::printf("re-render after a change of mix:     %8.3f s\n", preview.afterMix);
+  return 0;
+}
+
+}  // namespace
+}  // namespace lumivex
+
+int main(int argc, char** argv) { return lumivex::run(argc, argv); }
