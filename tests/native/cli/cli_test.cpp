@@ -26,12 +26,15 @@ struct CliRun {
   std::string out, err;
 };
 
+// A fresh folder per test, so tests may run side by side.
 std::string workDir() {
-  static const std::string dir = [] {
-    std::string d = std::string(LUMIVEX_BINARY_DIR) + "/cli_test_files";
-    std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
-    return d;
-  }();
+  static std::string current;
+  const std::string dir = std::string(LUMIVEX_BINARY_DIR) + "/cli_test_files/" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  if (dir != current) {
+    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    current = dir;
+  }
   return dir;
 }
 
