@@ -1,0 +1,52 @@
+// The module's only export and its selector dispatch. Nothing thrown inside
+// a selector reaches the host.
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+
+#include "filter/module_state.h"
+#include "filter/selectors.h"
+#include "host/plugin_abi.h"
+
+using namespace lumivex;
+
+namespace {
+
+int16_t dispatch(int16_t selector, void* paramBlock) {
+  auto* record = static_cast<FilterRecord*>(paramBlock);
+  switch (selector) {
+    case filterSelectorAbout:
+      return noErr;
+    case filterSelectorParameters:
+      gModule.showDialog = 1;
+      return noErr;
+    case filterSelectorPrepare:
+      return noErr;  // maxSpace and bufferSpace stay as the host set them
+    case filterSelectorStart:
+      return record ? startSelector(*record) : filterBadParameters;
+    case filterSelectorContinue:
+      return record ? continueSelector(*record) : filterBadParameters;
+    default:
+      return noErr;
+  }
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) void ENTRYPOINT(int16_t selector, void* filterRecord, intptr_t* /*data*/,
+                                                 int16_t* result) {
+  gModule.runResult = noErr;
+  int16_t outcome;
+  try {
+    outcome = dispatch(selector, filterRecord);
+  } catch (...) {
+    outcome = memFullErr;
+  }
+  if (result) *result = outcome;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) gModule.instance = instance;
+  return TRUE;
+}

@@ -1,0 +1,48 @@
+#include <algorithm>
+
+#include "engine/render_state.h"
+#include "filter/module_state.h"
+#include "filter/selectors.h"
+#include "host/plugin_abi.h"
+
+namespace lumivex {
+
+namespace {
+
+bool isSupportedImage(const FilterRecord& record) {
+  const bool rgb = record.imageMode == plugInModeRGBColor || record.imageMode == plugInModeRGB48;
+  return rgb && record.planes >= 3;
+}
+
+// Colour plus transparency when the host offers an editable transparency
+// beside three colour planes; never more than four planes.
+int32_t requestedPlanes(const FilterRecord& record) {
+  const bool editableTransparency = record.filterCase == filterCaseEditableTransparencyNoSelection ||
+                                    record.filterCase == filterCaseEditableTransparencyWithSelection;
+  if (record.planes == 3 && editableTransparency) return 4;
+  return std::min<int32_t>(record.planes, 4);
+}
+
+}  // namespace
+
+int16_t startSelector(FilterRecord& record) {
+  gModule.planeCount = record.planes;
+  resetKernelsForRun();
+  if (!isSupportedImage(record)) {
+    MessageBoxA(ownerWindow(record.platformData), "Please use images in RGB 8/16 mode", "Warning!",
+                MB_OK | MB_ICONWARNING);
+    return filterBadMode;
+  }
+  gRenderState.sixteenBit = record.imageMode == plugInModeRGB48 ? 1 : 0;
+  gModule.planeCount = requestedPlanes(record);
+
+  const Rect16 whole = {0, 0, record.imageSize.v, record.imageSize.h};
+  record.inRect = whole;
+  record.outRect = whole;
+  record.maskRect = record.haveMask ? whole : Rect16{0, 0, 0, 0};
+  record.inLoPlane = record.outLoPlane = 0;
+  record.inHiPlane = record.outHiPlane = static_cast<int16_t>(gModule.planeCount - 1);
+  return noErr;
+}
+
+}  // namespace lumivex
