@@ -45,6 +45,9 @@ struct Image {
   std::vector<int16_t> data;
   Image(int32_t w, int32_t h, int16_t value = 0) : width(w), height(h), data(size_t(w) * h * 3, value) {}
   int16_t* px(int32_t row, int32_t column) { return &data[3 * (size_t(row) * width + column)]; }
+  const int16_t* px(int32_t row, int32_t column) const {
+    return &data[3 * (size_t(row) * width + column)];
+  }
   void set(int32_t row, int32_t column, int16_t r, int16_t g, int16_t b) {
     int16_t* p = px(row, column);
     p[0] = r, p[1] = g, p[2] = b;

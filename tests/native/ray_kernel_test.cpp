@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -176,6 +177,72 @@ TEST(RayKernelReset, StartOfRun) {
   EXPECT_EQ(k.dirty, 1);
   EXPECT_EQ(k.interleavedOrder, 1);
   EXPECT_EQ(k.base, 1.3);
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+void expectConsistentTables(const RayKernel& k) {
+  const int32_t R = k.effectiveRadius, N = k.stepCount;
+  ASSERT_GE(R, 3);
+  ASSERT_GE(N, 0);
+  ASSERT_EQ(k.stepEnds.size(), size_t(N) + 2);
+  ASSERT_EQ(k.stepWeights.size(), size_t(N) + 1);
+  ASSERT_EQ(k.dx.size(), size_t(N) * 16);
+  ASSERT_EQ(k.linearOffset.size(), size_t(N) * 16);
+  ASSERT_EQ(k.cost.size(), 65536u);
+  for (int32_t i = 0; i < N; ++i) {
+    EXPECT_GE(k.stepEnds[i], 0);
+    EXPECT_LT(k.stepEnds[i], R);
+    EXPECT_GE(k.stepWeights[i], 0);
+  }
+  for (size_t i = 0; i < k.dx.size(); ++i) {
+    ASSERT_LE(std::abs(k.dx[i]), R - 1);
+    ASSERT_LE(std::abs(k.dy[i]), R - 1);
+  }
+}
+
+TEST(BadInputRayKernel, ExtremeRadiiBasesAndParameters) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  struct Case {
+    int32_t radius, shape;
+    double base, twist;
+  };
+  const Case cases[] = {
+      {378000, 145010, 1.9, 0},  // 9-bit line width scaled by a fit factor of 500
+      {86000, 0, -498, 1400},    // fractal radius 511 at the same fit factor
+      {516, 0, -1, -1400},       // the most steps the settings can give
+      {40, -1000, 1.9, nan},     // tolerance below zero
+      {40, INT32_MAX, 1.9, inf},
+      {40, INT32_MIN, 0.0, 0},   // spacings that never reach the radius
+      {40, 0, nan, 0},
+      {40, 0, -0.5, 0},
+      {40, 0, 1e-9, 0},
+      {40, 0, -1e300, 0},
+      {40, 0, 1e300, 0},
+      {40, 0, inf, 0},
+      {INT32_MIN, 0, 1.9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    SCOPED_TRACE(c.base);
+    KernelSetup s;
+    s.radius = c.radius;
+    s.shape = c.shape;
+    s.base = c.base;
+    s.twist = c.twist;
+    const RayKernel k = makeKernel(s, 7, 5);
+    expectConsistentTables(k);
+  }
+  RayKernel k;
+  for (double& v : k.p) v = nan;
+  k.prepare(10, 0, INT32_MAX, INT32_MAX);
+  expectConsistentTables(k);
+  EXPECT_EQ(k.dirty, 1);
 }
 
 }  // namespace

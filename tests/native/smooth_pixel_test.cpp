@@ -1,0 +1,165 @@
+#include "engine/smooth_pixel.h"
+
+#include <gtest/gtest.h>
+
+#include "kernel_fixtures.h"
+
+namespace lumivex {
+namespace {
+
+KernelSetup widthSetup(int32_t radius, int32_t shape = 0) {
+  KernelSetup s;
+  s.radius = radius;
+  s.shape = shape;
+  s.base = 1.9;
+  return s;
+}
+
+Image smoothAll(const RayKernel& k, const Image& in, bool reference = false) {
+  Image out(in.width, in.height, -7);
+  for (int32_t r = 0; r < in.height; ++r) {
+    for (int32_t c = 0; c < in.width; ++c) {
+      const int done = reference ? smoothPixelReference(k, r, c, in.data.data(), out.data.data())
+                                 : smoothPixel(k, r, c, in.data.data(), out.data.data());
+      EXPECT_EQ(done, k.dirty ? 1 : 0);
+    }
+  }
+  return out;
+}
+
+TEST(SmoothPixel, UniformImageGivesScaledValue) {
+  struct Case {
+    int32_t width, height, radius;
+    int16_t value;
+  };
+  const Case cases[] = {{40, 30, 10, 128}, {40, 30, 34, 0}, {90, 80, 34, 255},
+                        {1, 1, 10, 77},    {1, 9, 5, 200},  {9, 1, 5, 13}};
+  for (const Case& c : cases) {
+    const RayKernel k = makeKernel(widthSetup(c.radius, 50), c.width, c.height);
+    const Image out = smoothAll(k, Image(c.width, c.height, c.value));
+    EXPECT_EQ(out.data, Image(c.width, c.height, int16_t(c.value * 128)).data)
+        << c.width << "x" << c.height << " R" << c.radius;
+  }
+}
+
+TEST(SmoothPixel, FlatMidToneWalkEndsAtDistanceTen) {
+  // R = 34: steps end at 1, 2, 5, 10, 19, 33; a flat mid-tone costs 60 per
+  // pixel of step length, so the budget runs out on the step to 19.
+  const RayKernel k = makeKernel(widthSetup(34), 100, 100);
+  ASSERT_EQ(k.cost[128 * 256 + 129], k.cost[128 * 256 + 128]) << "fixture: 129 must cost as 128";
+  auto ringOutput = [&](int32_t ring) {
+    Image img(100, 100, 128);
+    for (int32_t r = 0; r < 100; ++r)
+      for (int32_t c = 0; c < 100; ++c)
+        if (std::max(std::abs(r - 50), std::abs(c - 50)) >= ring) img.set(r, c, 129, 129, 129);
+    Image out(100, 100);
+    EXPECT_EQ(smoothPixel(k, 50, 50, img.data.data(), out.data.data()), 1);
+    return out.px(50, 50)[0];
+  };
+  // Samples of the steps to 19 and 33 lie at least 11 pixels away in rows or
+  // columns and are never used; those of the step to 10 lie 7 or more away.
+  EXPECT_EQ(ringOutput(11), 128 * 128);
+  EXPECT_GT(ringOutput(7), 128 * 128);
+}
+
+TEST(SmoothPixel, BrightPixelStopsTheRaysThatReachIt) {
+  Image img(60, 60, 0);
+  img.set(30, 30, 255, 255, 255);
+  const RayKernel k = makeKernel(widthSetup(20), 60, 60);
+  const Image out = smoothAll(k, img);
+  EXPECT_EQ(out.px(30, 30)[0], 255 * 128);
+  for (int32_t d : {1, 2, 3, 5, 8}) {
+    EXPECT_EQ(out.px(30, 30 + d)[0], 0) << d;
+    EXPECT_EQ(out.px(30 - d, 30)[1], 0) << d;
+  }
+}
+
+TEST(SmoothPixel, NeverSamplesLastRowOrColumn) {
+  const int32_t w = 23, h = 17;
+  const RayKernel k = makeKernel(widthSetup(10, 40), w, h);
+  Image img = randomImage(w, h, 5);
+  const Image before = smoothAll(k, img);
+  for (int32_t r = 0; r < h; ++r) img.set(r, w - 1, 255, 0, 255);
+  for (int32_t c = 0; c < w; ++c) img.set(h - 1, c, 0, 255, 0);
+  const Image after = smoothAll(k, img);
+  for (int32_t r = 0; r < h - 1; ++r)
+    for (int32_t c = 0; c < w - 1; ++c)
+      for (int ch = 0; ch < 3; ++ch)
+        ASSERT_EQ(after.px(r, c)[ch], before.px(r, c)[ch])
+            << r << "," << c;
+}
+
+TEST(SmoothPixel, CleanKernelWritesNothing) {
+  RayKernel k = makeKernel(widthSetup(10), 12, 12);
+  k.dirty = 0;
+  const Image out = smoothAll(k, randomImage(12, 12, 1));
+  EXPECT_EQ(out.data, Image(12, 12, -7).data);
+}
+
+TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
+  // Values beyond 0..255 (a second-cycle input) index the cost table as 255
+  // but enter the average as they are.
+  Image img(30, 30, 250);
+  img.set(15, 15, 262, 262, 262);
+  const RayKernel k = makeKernel(widthSetup(100, 100), 30, 30);
+  const Image out = smoothAll(k, img);
+  EXPECT_GE(out.px(15, 15)[0], 250 * 128);
+  EXPECT_GT(out.px(15, 16)[0], 250 * 128);
+  const RayKernel small = makeKernel(widthSetup(8, 100), 5, 5);
+  EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
+}
+
+TEST(SmoothPixelBitExact, FastFormMatchesReference) {
+  struct Case {
+    int32_t width, height, radius, shape;
+  };
+  const Case cases[] = {{1, 1, 10, 0},    {1, 13, 6, 20},  {13, 1, 6, 20},  {2, 2, 3, 0},
+                        {37, 29, 4, 71},  {64, 48, 12, 0}, {64, 48, 34, 200}, {80, 75, 20, 10},
+                        {45, 61, 64, 30}, {3, 70, 9, 15}};
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    const RayKernel k = makeKernel(widthSetup(c.radius, c.shape), c.width, c.height);
+    const Image img = randomImage(c.width, c.height, seed++);
+    EXPECT_EQ(smoothAll(k, img).data, smoothAll(k, img, true).data)
+        << c.width << "x" << c.height << " R" << c.radius;
+  }
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+void expectWrittenSamples(const Image& out) {
+  for (int16_t v : out.data) {
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+  }
+}
+
+TEST(BadInputSmoothPixel, ExtremeKernelsOnTinyImagesOfAnyValues) {
+  struct Case {
+    int32_t radius, shape;
+    double base;
+  };
+  const Case kernels[] = {
+      {0, 10, 1.9},      {756, 145010, 1.9}, {378000, 10, 1.9}, {60, -1000, 1.9},
+      {60, INT32_MAX, 1.9}, {60, 0, -1}, {60, 0, 0.0}, {60, 0, 1e300},
+  };
+  const int32_t sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {4, 3}};
+  uint32_t seed = 100;
+  for (const Case& c : kernels) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(c.radius);
+      KernelSetup s = widthSetup(c.radius, c.shape);
+      s.base = c.base;
+      const RayKernel k = makeKernel(s, size[0], size[1]);
+      expectWrittenSamples(smoothAll(k, randomImage(size[0], size[1], seed++, -32768, 32767)));
+      expectWrittenSamples(smoothAll(k, randomImage(size[0], size[1], seed++, 250, 400)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumivex
