@@ -70,6 +70,14 @@ TEST(SliderInput, TwoKnobDragKeepsTheGapAndPushes) {
   dialog.post(WM_LBUTTONUP, 0, kT);
   dialog.takeCommands();
 
+  // Hovering a knob shows its own hint; the track away from both clears it.
+  dialog.post(WM_MOUSEMOVE, kL + 1, kT);
+  EXPECT_EQ(slider->hintState, 2u);
+  dialog.post(WM_MOUSEMOVE, kL + 12, kT - 4);
+  EXPECT_EQ(slider->hintState, 1u);
+  dialog.post(WM_MOUSEMOVE, kL + 60, kT);
+  EXPECT_EQ(slider->hintState, 0u);
+
   // Knob 2 pushed right moves knob 1 along, up to the end of the track.
   dialog.post(WM_LBUTTONDOWN, kL, kT, MK_LBUTTON);
   dialog.post(WM_MOUSEMOVE, kL + 30, kT, MK_LBUTTON);
@@ -295,6 +303,7 @@ struct PopupScript {
   UINT message = WM_LBUTTONUP;
   int x = 0, y = 0;
   RECT popupRect = {};
+  COLORREF cellSix = 0;  // centre pixel of the seventh cell as the popup shows it
   bool clicked = false;
 };
 PopupScript gScript;
@@ -304,6 +313,10 @@ void CALLBACK clickPopup(HWND, UINT, UINT_PTR timer, DWORD) {
   if (!popup) return;
   KillTimer(nullptr, timer);
   GetWindowRect(popup, &gScript.popupRect);
+  const GridPopupLayout layout{gridCellSize(), 7};
+  HDC dc = GetDC(popup);
+  gScript.cellSix = GetPixel(dc, layout.cellX(6) + 7, layout.cellY(6) + 7);
+  ReleaseDC(popup, dc);
   PostMessageA(popup, gScript.message, 0, MAKELPARAM(gScript.x, gScript.y));
   gScript.clicked = true;
 }
@@ -344,8 +357,11 @@ TEST(SelectorInput, GridPopupChoosesACellAndClosesWithTheRightButton) {
   EXPECT_EQ(gScript.popupRect.bottom, origin.y + 200 - 1);
   EXPECT_EQ(gScript.popupRect.right - gScript.popupRect.left, 187);
   EXPECT_EQ(gScript.popupRect.bottom - gScript.popupRect.top, 64);
-  // The chosen cell is drawn: icon 6 of the skin's grid.
-  EXPECT_EQ(dialog.bufferPixel(300 + 7, 200 + 7), skinPixel(*noise->frameSkin, 15 + 7, 15 + 7));
+  // The popup showed icon 6 of the skin's grid in its cell, and the chosen
+  // icon is drawn on the selector.
+  const COLORREF iconSix = skinPixel(*noise->frameSkin, 15 + 7, 15 + 7);
+  EXPECT_EQ(gScript.cellSix, iconSix);
+  EXPECT_EQ(dialog.bufferPixel(300 + 7, 200 + 7), iconSix);
 
   // Right button in the popup: no choice, nothing posted.
   ASSERT_EQ(openPopupAndClick(dialog, *noise, WM_RBUTTONDOWN, 25, 17), 1);
