@@ -1,0 +1,81 @@
+// Per-pixel cost of the two pixel operations on the sample photo, fast form
+// against the plain reference, for the kernels that common settings give.
+#include <ctime>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/fractal_pixel.h"
+#include "engine/ray_kernel.h"
+#include "engine/smooth_pixel.h"
+#include "imageio/image_file.h"
+
+namespace lumivex {
+namespace {
+
+using PixelOp = int (*)(const RayKernel&, int32_t, int32_t, const int16_t*, int16_t*);
+
+double nsPerPixel(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in,
+                  std::vector<int16_t>& out) {
+  // CPU time of this thread: the figure stays meaningful on a busy machine.
+  timespec t0, t1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  for (int32_t r = 0; r < k.height; ++r)
+    for (int32_t c = 0; c < k.width; ++c) op(k, r, c, in.data(), out.data());
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double s = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+  return s * 1e9 / (double(k.width) * k.height);
+}
+
+RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, double amount,
+                 double mode, int32_t w, int32_t h) {
+  RayKernel k;
+  k.resetForRun();
+  k.base = base;
+  k.interleavedOrder = order;
+  k.p[2] = 1;
+  k.p[5] = 50;
+  k.p[6] = amount;
+  k.p[7] = mode;
+  k.p[8] = 20;
+  k.prepare(radius, shape, w, h);
+  return k;
+}
+
+}  // namespace
+}  // namespace lumivex
+
+int main() {
+  using namespace lumivex;
+  Image photo;
+  std::string error;
+  if (!readImage(std::string(LUMIVEX_SAMPLES_DIR) + "/tulips.png", photo, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const int32_t w = photo.width, h = photo.height;
+  std::vector<int16_t> in(size_t(w) * h * 3), out(in.size()), ref(in.size());
+  for (size_t i = 0; i < size_t(w) * h; ++i)
+    for (int c = 0; c < 3; ++c) in[3 * i + c] = photo.data[i * photo.planes + c];
+
+  std::printf("%dx%d photo, CPU ns per pixel (fast / reference)\n", w, h);
+  struct WidthCase { const char* name; int32_t radius, shape; };
+  for (const WidthCase& c : {WidthCase{"smooth R34 shape 10", 34, 10},
+                             WidthCase{"smooth R64 shape 10", 64, 10},
+                             WidthCase{"smooth R139 shape 71", 139, 71}}) {
+    const RayKernel k = kernel(c.radius, c.shape, 1.9, 1, 0, 0, w, h);
+    const double fast = nsPerPixel(smoothPixel, k, in, out);
+    const double plain = nsPerPixel(smoothPixelReference, k, in, ref);
+    std::printf("%-34s %8.1f / %8.1f %s\n", c.name, fast, plain, out == ref ? "same" : "DIFFER");
+  }
+  struct FractalCase { const char* name; int32_t radius; double amount, mode; };
+  for (const FractalCase& c : {FractalCase{"fractal R18 (radius 50)", 18, 0, 0},
+                               FractalCase{"fractal R35 (radius 100)", 35, 0, 0},
+                               FractalCase{"fractal R18 texture mode 3", 18, 35.36, 3}}) {
+    const RayKernel k = kernel(c.radius, 0, -1, 0, c.amount, c.mode, w, h);
+    const double fast = nsPerPixel(fractalPixel, k, in, out);
+    const double plain = nsPerPixel(fractalPixelReference, k, in, ref);
+    std::printf("%-34s %8.1f / %8.1f %s\n", c.name, fast, plain, out == ref ? "same" : "DIFFER");
+  }
+  return 0;
+}
