@@ -1,0 +1,65 @@
+// Hosts that leave out what the filter could use: no descriptor parameters,
+// no callback tables, no platform data. The run still ends with its result
+// code, stores nothing it should not and loses no host handle.
+#include "filter_run_support.h"
+
+namespace lumivex {
+namespace test {
+namespace {
+
+TEST_F(FilterRunTest, NullDescriptorParametersRunWithoutScripting) {
+  deleteLastUsed();
+  HostRunOptions options;
+  options.descriptorParameters = false;
+  HostRunResult r = run(testImage(), options);
+  EXPECT_EQ(r.result, noErr) << summaryLine(r);
+  EXPECT_FALSE(r.descriptorWritten);
+  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kDefaultPresetIndex, true));
+}
+
+TEST_F(FilterRunTest, NullProcsRunWithoutCallbacks) {
+  std::vector<uint8_t> lines = presetRecord(13, true);
+  HostRunOptions options;
+  options.nullProcs = true;  // also with a descriptor the filter cannot read
+  options.hasDescriptor = true;
+  options.descriptor = recordDescriptor(lines.data(), 64);
+  Image image = testImage();
+  HostRunResult r = run(image, options);
+  EXPECT_EQ(r.result, noErr) << summaryLine(r);
+  EXPECT_EQ(r.integerReads, 0);
+  EXPECT_FALSE(r.descriptorWritten);
+  EXPECT_EQ(r.progressCalls, 0);
+  EXPECT_EQ(r.leakedHandles, 0);
+  EXPECT_TRUE(isZeroRect(r.inRect));
+  EXPECT_NE(r.output.data, image.data);
+
+  options.imageMode = plugInModeGrayScale;
+  r = run(image, options);
+  EXPECT_EQ(r.result, filterBadMode);
+  EXPECT_EQ(r.messageBoxes.size(), 1u);
+}
+
+TEST_F(FilterRunTest, NullPlatformDataShowsUnownedBoxes) {
+  HostRunOptions options;
+  options.nullPlatformData = true;
+  HostRunResult r = run(testImage(), options);
+  EXPECT_EQ(r.result, noErr) << summaryLine(r);
+  EXPECT_EQ(r.calls.front().result, noErr) << "about";
+
+  options.imageMode = plugInModeLabColor;
+  r = run(testImage(), options);
+  EXPECT_EQ(r.result, filterBadMode);
+  ASSERT_EQ(r.messageBoxes.size(), 1u);
+  EXPECT_EQ(r.messageBoxes[0].text, "Please use images in RGB 8/16 mode");
+  EXPECT_EQ(r.messageBoxes[0].caption, "Warning!");
+
+  options.imageMode = -1;
+  options.dialog = true;
+  options.dialogAnswer = DialogAnswer::cancel;
+  r = run(testImage(), options);
+  EXPECT_EQ(r.result, userCanceledErr) << summaryLine(r);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lumivex
