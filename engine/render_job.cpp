@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t kPollEveryRows = 8;       // interactive: progress strip and mouse
 constexpr int32_t kHostCallEveryRows = 32;  // final: host abort and progress
-constexpr int kMaxLayoutPairs = 150;
 
 // Calls visit(element) for every element the layout stores.
 template <typename Visit>
@@ -36,7 +35,8 @@ template <typename AtCallbackRow>
 bool runPass(RenderJob& job, PassPipeline& pipeline, int32_t pass, int32_t every, AtCallbackRow atCallbackRow) {
   job.pass = pass;
   int32_t begin = 0;
-  for (int32_t row = every - 1; row < job.height; row += every) {
+  for (int64_t next = every - 1; next < job.height; next += every) {
+    const int32_t row = static_cast<int32_t>(next);
     if (begin < row) pipeline.renderRows(job, pass, begin, row);
     if (!atCallbackRow(row)) return false;
     begin = row;
@@ -89,10 +89,10 @@ void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
   job.maskRowBytes = preview.width;
 }
 
-// One attempt; false when a widget took a mouse message and the render must start over.
-bool tryInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui, bool& rendered) {
+enum class Attempt { unchanged, rendered, interrupted };
+
+Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
   RenderContext& context = *job.context;
-  rendered = false;
   if (job.passCount < 1) job.passCount = 1;
   ui.advanceProgress(-1);
   if (ui.takePreviewOnRequest()) ui.setPreviewToggleOn();
@@ -101,7 +101,7 @@ bool tryInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui,
   const int32_t length = recordBytes(context);
   if (std::memcmp(context.workingBlock + 6, job.lastRendered + 6, length - 6) == 0 && !job.forceRender) {
     job.skipHistory = 0;
-    return true;
+    return Attempt::unchanged;
   }
 
   PreviewSurface& preview = ui.preview();
@@ -110,6 +110,7 @@ bool tryInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui,
   pipeline.prepareRender(job);
   syncParameters(job, true);
 
+  // The strip moves once per 8 rows and so ends at about seven eighths.
   const int32_t total = (preview.imageRows * job.passCount) / 7;
   for (int32_t pass = 0; pass < job.passCount; ++pass) {
     const bool completed = runPass(job, pipeline, pass, kPollEveryRows, [&](int32_t) {
@@ -118,16 +119,16 @@ bool tryInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui,
     });
     if (!completed) {
       ui.setScaleSelectorsInput(true);
-      return false;
+      return Attempt::interrupted;
     }
   }
   preview.bitmapUpToDate = false;
   ui.setScaleSelectorsInput(true);
   ui.renderFinished();
-  rendered = true;
-  return true;
+  return Attempt::rendered;
 }
 
+// Forced renders (a new scale or view) and undo/redo renders add no ring entry.
 void recordRender(RenderJob& job) {
   if (job.forceRender) {
     job.forceRender = 0;
@@ -143,11 +144,14 @@ void recordRender(RenderJob& job) {
   job.skipHistory = 0;
 }
 
+// A widget that took a mouse message during the render changed what to show:
+// start again with the widgets' new values.
 int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
-  bool rendered = false;
-  while (!tryInteractive(job, pipeline, ui, rendered)) {
-  }
-  if (rendered) recordRender(job);
+  Attempt attempt;
+  do {
+    attempt = renderPreviewOnce(job, pipeline, ui);
+  } while (attempt == Attempt::interrupted);
+  if (attempt == Attempt::rendered) recordRender(job);
   return noErr;
 }
 

@@ -11,7 +11,6 @@ const uint8_t kFieldLayout[] = {
 
 namespace {
 
-constexpr int kMaxLayoutPairs = 150;
 constexpr int kRecordBits = kRecordLength * 8;
 constexpr int kValueBits = 32;
 

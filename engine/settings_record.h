@@ -14,6 +14,8 @@ constexpr uint8_t kVersionByte = 0x19;
 constexpr uint8_t kSecondVersionByte = 0x01;
 constexpr int kFirstFieldBit = 48;
 constexpr uint8_t kLayoutEnd = 255;
+// A layout walk stops here even without an end marker.
+constexpr int kMaxLayoutPairs = 150;
 
 // (element index, bit count) pairs ended by element index 255.
 extern const uint8_t kFieldLayout[];
