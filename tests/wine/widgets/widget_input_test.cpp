@@ -309,8 +309,9 @@ struct PopupScript {
 PopupScript gScript;
 
 void CALLBACK clickPopup(HWND, UINT, UINT_PTR timer, DWORD) {
+  // Wait until the modal loop has shown the popup and it has painted.
   HWND popup = gridPopupWindow();
-  if (!popup) return;
+  if (!popup || !IsWindowVisible(popup) || GetUpdateRect(popup, nullptr, FALSE)) return;
   KillTimer(nullptr, timer);
   GetWindowRect(popup, &gScript.popupRect);
   const GridPopupLayout layout{gridCellSize(), 7};
