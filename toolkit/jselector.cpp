@@ -183,13 +183,12 @@ int JSelector::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
   };
 
   if (!inside) {
-    if (message == WM_MOUSEMOVE) {
-      showHint(0);
-      // Leaving a pressed push switch lets it go without posting.
-      if (kind() == SelectorKind::PushSwitch && pushSwitchFallsBack(value)) {
-        value = clampSelectorValue(value - 1, range());
-        drawNow();
-      }
+    if (message == WM_MOUSEMOVE) showHint(0);
+    // Any mouse message away from a pressed push switch lets it go without
+    // posting.
+    if (kind() == SelectorKind::PushSwitch && pushSwitchFallsBack(value)) {
+      value = clampSelectorValue(value - 1, range());
+      drawNow();
     }
     return 0;
   }
