@@ -40,9 +40,15 @@ ProgressBar::~ProgressBar() {
 
 bool ProgressBar::abortRequested() { return gInterrupted != 0; }
 
+// The host's bar restarts with every pass, from a base that grows with the
+// pass; this one shows the whole render, so a falling value starts a pass.
 void ProgressBar::progress(int32_t done, int32_t total) {
   if (!shown_ || total <= 0) return;
-  int percent = int((int64_t(done) * 100) / total);
+  if (done <= lastDone_ && pass_ < kPassCount - 1) ++pass_;
+  lastDone_ = done;
+  const int64_t base = (int64_t(total / 2) * pass_) / kPassCount;
+  const double withinPass = total > base ? double(done - base) / double(total - base) : 1.0;
+  int percent = int((pass_ + withinPass) * 100.0 / kPassCount);
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   if (percent == lastPercent_) return;

@@ -19,6 +19,8 @@ class ProgressBar : public HostCallbacks {
  private:
   bool shown_;
   int lastPercent_ = -1;
+  int32_t lastDone_ = -1;
+  int32_t pass_ = 0;
 };
 
 bool stderrIsTerminal();
