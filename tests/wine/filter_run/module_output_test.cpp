@@ -1,0 +1,69 @@
+// The module's pixels are the engine's: a run through the host gives the same
+// bytes as the engine's final render of the same image and record. The
+// engine's own outputs are pinned for every architecture, so this ties both
+// modules to them.
+#include "engine/final_render.h"
+#include "filter_run_support.h"
+
+namespace lumivex {
+namespace test {
+namespace {
+
+std::vector<uint8_t> engineOutput(const Image& image, const GrayImage* mask, const uint8_t* record) {
+  std::vector<uint8_t> out = image.data;  // as the host hands it over: the source
+  FinalRenderInput input;
+  input.image.inData = image.data.data();
+  input.image.outData = out.data();
+  input.image.width = image.width;
+  input.image.height = image.height;
+  input.image.inRowBytes = image.rowBytes();
+  if (mask) {
+    input.image.haveMask = true;
+    input.image.maskData = mask->data.data();
+    input.image.maskRowBytes = mask->width;
+  }
+  input.planes = image.planes;
+  input.sixteenBit = image.sixteenBit;
+  input.record = record;
+  EXPECT_EQ(renderFinal(input), noErr);
+  return out;
+}
+
+struct OutputCase {
+  const char* name;
+  int planes;
+  bool sixteenBit;
+  bool masked;
+  int preset;  // -1: no descriptor
+};
+
+TEST_F(FilterRunTest, ModuleGivesTheEnginesBytes) {
+  const OutputCase cases[] = {
+      {"8-bit RGB, default preset", 3, false, false, -1},
+      {"8-bit RGBA with mask, Lines", 4, false, true, 13},
+      {"16-bit RGB with mask, Sparks", 3, true, true, 26},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image = testImage(24, 40, c.planes, c.sixteenBit);
+    GrayImage mask = testMask(image.width, image.height);
+    std::vector<uint8_t> record;
+    HostRunOptions options;
+    if (c.preset >= 0) {
+      record = presetRecord(c.preset, true);
+      options.hasDescriptor = true;
+      options.descriptor = recordDescriptor(record.data(), record.size());
+    }
+    // A fresh module for each case, as the engine's render starts fresh.
+    module.unload();
+    std::string error;
+    ASSERT_TRUE(module.load(LUMIVEX_MODULE_PATH, error)) << error;
+    HostRunResult r = run(image, options, c.masked ? &mask : nullptr);
+    ASSERT_EQ(r.result, noErr) << summaryLine(r);
+    EXPECT_TRUE(r.output.data == engineOutput(image, c.masked ? &mask : nullptr, record.empty() ? nullptr : record.data()));
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lumivex
