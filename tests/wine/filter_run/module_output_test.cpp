@@ -64,6 +64,25 @@ TEST_F(FilterRunTest, ModuleGivesTheEnginesBytes) {
   }
 }
 
+// Module-wide state (kernel tables and their change detectors, the 16-bit
+// flag, the preview width) carries over between runs of a loaded module; it
+// must never change the pixels of a later run.
+TEST_F(FilterRunTest, EarlierRunsInTheSameModuleDoNotChangeLaterPixels) {
+  Image eight = testImage(24, 40, 3, false);
+  Image sixteenWide = testImage(90, 12, 4, true);
+  HostRunResult first = run(eight);
+  ASSERT_EQ(first.result, noErr);
+  std::vector<uint8_t> lines = presetRecord(13, true);
+  HostRunOptions options;
+  options.hasDescriptor = true;
+  options.descriptor = recordDescriptor(lines.data(), lines.size());
+  ASSERT_EQ(run(sixteenWide, options).result, noErr);
+  HostRunResult again = run(eight);
+  ASSERT_EQ(again.result, noErr);
+  EXPECT_TRUE(again.output.data == first.output.data);
+  EXPECT_TRUE(again.output.data == engineOutput(eight, nullptr, nullptr));
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lumivex
