@@ -208,7 +208,7 @@ TEST(CliApply, RecordFromRecordCommandRendersLikeItsPreset) {
   EXPECT_TRUE(fileText(workDir() + "/r1.pam") == fileText(workDir() + "/r2.pam"));
 }
 
-TEST(CliApply, FailuresSayWhyAndLeaveNoOutput) {
+TEST(BadInputCli, FailuresSayWhyAndLeaveNoOutput) {
   std::string error;
   uint8_t good[kRecordLength];
   factoryPresetRecord(kDefaultPresetIndex, good);
