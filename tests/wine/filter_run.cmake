@@ -23,3 +23,21 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
             ${module_objdump} $<TARGET_FILE:lumivex_filter>)
   set_tests_properties(filter_module_binary PROPERTIES TIMEOUT 60)
 endif()
+
+# The test host's own command line: a tiny PAM written at configure time
+# (every sample the byte 'A'), one run that succeeds and one refused image.
+if(TARGET testhost AND TARGET lumivex_filter)
+  set(testhost_pam ${CMAKE_CURRENT_BINARY_DIR}/testhost_8x4.pam)
+  string(REPEAT "A" 96 testhost_samples)
+  file(WRITE ${testhost_pam}
+    "P7\nWIDTH 8\nHEIGHT 4\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n${testhost_samples}")
+  add_test(NAME testhost_run
+    COMMAND testhost $<TARGET_FILE:lumivex_filter> --in ${testhost_pam}
+            --out ${CMAKE_CURRENT_BINARY_DIR}/testhost_8x4_out.pam)
+  set_tests_properties(testhost_run PROPERTIES TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "entry=ENTRYPOINT[\r\n]+result=0 progress_calls=0 abort_calls=0 continue_calls=1 descriptor=(-?[0-9]+,)+16777216")
+  add_test(NAME testhost_refused_mode
+    COMMAND testhost $<TARGET_FILE:lumivex_filter> --in ${testhost_pam} --mode 1)
+  set_tests_properties(testhost_refused_mode PROPERTIES TIMEOUT 300
+    PASS_REGULAR_EXPRESSION "messagebox text=\"Please use images in RGB 8/16 mode\" caption=\"Warning!\"[\r\n]+result=-30101 ")
+endif()
