@@ -403,6 +403,7 @@ std::string summaryLine(const HostRunResult& run) {
       line += std::to_string(run.descriptorOut[i].value);
     }
   }
+  if (run.dialogsAnswered > 0) line += " dialogs=" + std::to_string(run.dialogsAnswered);
   if (!run.hostError.empty()) line += " host_error=\"" + run.hostError + "\"";
   return line;
 }

@@ -65,6 +65,17 @@ struct AnswererHook {
     return CallNextHookEx(hook, code, wParam, lParam);
   }
 
+  // A window that never gets activated (shown without activation, or on a
+  // desktop without focus) is still found by this sweep, which runs from the
+  // modal loops that wait for it.
+  static void CALLBACK sweep(HWND, UINT, UINT_PTR, DWORD) {
+    if (current) EnumThreadWindows(GetCurrentThreadId(), visit, 0);
+  }
+  static BOOL CALLBACK visit(HWND hwnd, LPARAM) {
+    if (current && IsWindowVisible(hwnd)) onActivate(hwnd);
+    return TRUE;
+  }
+
   static void onActivate(HWND hwnd) {
     auto& answered = current->answered_;
     if (!isDialog(hwnd) || std::find(answered.begin(), answered.end(), hwnd) != answered.end()) return;
@@ -83,9 +94,11 @@ struct AnswererHook {
 MessageBoxAnswerer::MessageBoxAnswerer(DialogAnswer dialogAnswer) : dialogAnswer_(dialogAnswer) {
   current = this;
   hook_ = SetWindowsHookExA(WH_CBT, AnswererHook::proc, nullptr, GetCurrentThreadId());
+  timer_ = SetTimer(nullptr, 0, 500, AnswererHook::sweep);
 }
 
 MessageBoxAnswerer::~MessageBoxAnswerer() {
+  if (timer_) KillTimer(nullptr, timer_);
   if (hook_) UnhookWindowsHookEx(static_cast<HHOOK>(hook_));
   if (current == this) current = nullptr;
 }

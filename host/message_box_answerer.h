@@ -3,6 +3,7 @@
 // run ever waits for a person. Message boxes are recorded (text and caption)
 // and closed with their default button; other dialogs (the filter's own
 // window) are closed with IDOK or IDCANCEL as asked.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class MessageBoxAnswerer {
  private:
   friend struct AnswererHook;
   void* hook_ = nullptr;  // HHOOK
+  uintptr_t timer_ = 0;
   DialogAnswer dialogAnswer_;
   std::vector<MessageBoxSeen> boxes_;
   std::vector<void*> answered_;  // windows already answered and not yet destroyed
