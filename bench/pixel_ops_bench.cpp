@@ -1,6 +1,7 @@
 // Per-pixel cost of the two pixel operations on the sample photo, fast form
 // against the plain reference, for the kernels that common settings give.
 #include <ctime>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace {
 
 using PixelOp = int (*)(const RayKernel&, int32_t, int32_t, const int16_t*, int16_t*);
 
-double nsPerPixel(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in,
-                  std::vector<int16_t>& out) {
+double nsPerPixelOnce(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in,
+                      std::vector<int16_t>& out) {
   // CPU time of this thread: the figure stays meaningful on a busy machine.
   timespec t0, t1;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
@@ -25,6 +26,20 @@ double nsPerPixel(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
   const double s = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
   return s * 1e9 / (double(k.width) * k.height);
+}
+
+// Best of three: other work on the machine only ever adds time.
+double nsPerPixel(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in,
+                  std::vector<int16_t>& out) {
+  double best = 1e300;
+  for (int i = 0; i < 3; ++i) best = std::min(best, nsPerPixelOnce(op, k, in, out));
+  return best;
+}
+
+int fractalRowsOfImage(const RayKernel& k, int32_t row, int32_t column, const int16_t* in,
+                       int16_t* out) {
+  if (column != 0) return 1;
+  return fractalRow(k, row, 0, k.width, in, out);
 }
 
 RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, double amount,
@@ -76,6 +91,8 @@ int main() {
     const double fast = nsPerPixel(fractalPixel, k, in, out);
     const double plain = nsPerPixel(fractalPixelReference, k, in, ref);
     std::printf("%-34s %8.1f / %8.1f %s\n", c.name, fast, plain, out == ref ? "same" : "DIFFER");
+    const double rows = nsPerPixel(fractalRowsOfImage, k, in, out);
+    std::printf("%-34s %8.1f            %s\n", "  by rows", rows, out == ref ? "same" : "DIFFER");
   }
   return 0;
 }

@@ -83,68 +83,72 @@ void sumRays(const RayKernel& k, const Addressing& address, const int16_t* input
 }
 
 // Extremes and their first positions: a later slot replaces the best so far
-// only when it is strictly better.
+// only when it is strictly better. One channel at a time in locals, which
+// keeps the loop in registers.
 void gatherStats(RayStats& st) {
   for (int c = 0; c < 3; ++c) {
-    st.minA[c] = st.maxA[c] = st.a[c][0];
-    st.minB[c] = st.maxB[c] = st.b[c][0];
-    st.minS[c] = st.maxS[c] = st.s(c, 0);
-    st.argminA[c] = st.argmaxB[c] = st.argsym[c] = 0;
-    st.total[c] = 0;
-    st.lowSum[c] = st.highSum[c] = 0;
-  }
-  st.argmaxA1 = st.argmaxS0 = st.argmaxS1 = st.argminS2 = 0;
-  for (int o = 0; o < 16; ++o) {
-    for (int c = 0; c < 3; ++c) {
-      const int64_t a = st.a[c][o], b = st.b[c][o], s = a + b;
-      if (a < st.minA[c]) {
-        st.minA[c] = a;
-        st.argminA[c] = o;
-      }
-      if (a > st.maxA[c]) {
-        st.maxA[c] = a;
-        if (c == 1) st.argmaxA1 = o;
-      }
-      st.minB[c] = std::min(st.minB[c], b);
-      if (b > st.maxB[c]) {
-        st.maxB[c] = b;
-        st.argmaxB[c] = o;
-      }
-      if (s < st.minS[c]) {
-        st.minS[c] = s;
-        if (c == 2) st.argminS2 = o;
-      }
-      if (s > st.maxS[c]) {
-        st.maxS[c] = s;
-        if (c == 0) st.argmaxS0 = o;
-        if (c == 1) st.argmaxS1 = o;
-      }
-      st.total[c] += s;
-    }
-  }
-  for (int c = 0; c < 3; ++c) {
-    int64_t bestAsym = -1;
+    const int64_t* A = st.a[c];
+    const int64_t* B = st.b[c];
+    int64_t minA = A[0], maxA = A[0], minB = B[0], maxB = B[0];
+    int64_t minS = A[0] + B[0], maxS = minS;
+    int32_t argminA = 0, argmaxA = 0, argmaxB = 0, argminS = 0, argmaxS = 0, argsym = 0;
+    int64_t total = 0, low = 0, high = 0;
+    int64_t bestAsym = A[0] > B[0] ? A[0] - B[0] : B[0] - A[0];
     for (int o = 0; o < 16; ++o) {
-      const int64_t a = st.a[c][o], b = st.b[c][o];
-      st.lowSum[c] += std::min(a, b);
-      st.highSum[c] += std::max(a, b);
+      const int64_t a = A[o], b = B[o], sum = a + b;
+      argminA = a < minA ? o : argminA;
+      minA = a < minA ? a : minA;
+      argmaxA = a > maxA ? o : argmaxA;
+      maxA = a > maxA ? a : maxA;
+      minB = b < minB ? b : minB;
+      argmaxB = b > maxB ? o : argmaxB;
+      maxB = b > maxB ? b : maxB;
+      argminS = sum < minS ? o : argminS;
+      minS = sum < minS ? sum : minS;
+      argmaxS = sum > maxS ? o : argmaxS;
+      maxS = sum > maxS ? sum : maxS;
+      total += sum;
+      low += a < b ? a : b;
+      high += a < b ? b : a;
       const int64_t asym = a > b ? a - b : b - a;
-      if (bestAsym < 0 || asym < bestAsym) {
-        bestAsym = asym;
-        st.argsym[c] = o;
-      }
+      argsym = asym < bestAsym ? o : argsym;
+      bestAsym = asym < bestAsym ? asym : bestAsym;
     }
+    st.minA[c] = minA;
+    st.maxA[c] = maxA;
+    st.minB[c] = minB;
+    st.maxB[c] = maxB;
+    st.minS[c] = minS;
+    st.maxS[c] = maxS;
+    st.total[c] = total;
+    st.lowSum[c] = low;
+    st.highSum[c] = high;
+    st.argminA[c] = argminA;
+    st.argmaxB[c] = argmaxB;
+    st.argsym[c] = argsym;
+    if (c == 0) st.argmaxS0 = argmaxS;
+    if (c == 1) {
+      st.argmaxA1 = argmaxA;
+      st.argmaxS1 = argmaxS;
+    }
+    if (c == 2) st.argminS2 = argminS;
   }
 }
 
-// Division by the total weight; a kernel without weight yields 0.
-inline int64_t perWeight(int64_t v, int32_t tw) { return tw != 0 ? v / tw : 0; }
+// Division by the total weight; a kernel without weight yields 0. The 32-bit
+// division gives the same quotient and is much cheaper where it applies.
+inline int64_t perWeight(int64_t v, int32_t tw) {
+  if (tw == 0) return 0;
+  if (v == static_cast<int32_t>(v) && tw != -1) return static_cast<int32_t>(v) / tw;
+  return v / tw;
+}
 
 struct Derived {
   int64_t hi[3], lo[3], mean[3], side[3], bmin[3], avgHigh[3], avgLow[3];
 };
 
-Derived derive(const RayStats& st, int32_t tw, double sideMix) {
+// The terms only the textures use are computed only when a texture applies.
+Derived derive(const RayStats& st, int32_t tw, double sideMix, bool textureTerms) {
   // The settings give 0..511; the limit keeps the 64-bit products in range
   // for any value.
   const int64_t mix = clampInt64(truncToInt32(sideMix), -16384, 16384);
@@ -157,6 +161,7 @@ Derived derive(const RayStats& st, int32_t tw, double sideMix) {
     d.hi[c] = perWeight(HI * 64, tw);
     d.lo[c] = perWeight(LO * 64, tw);
     d.mean[c] = perWeight(st.total[c] * 64, tw) / 16;
+    if (!textureTerms) continue;
     d.side[c] = perWeight(highSide * 64, tw);
     d.bmin[c] = perWeight(st.minB[c] * 64, tw);
     d.avgHigh[c] = perWeight(st.highSum[c] * 128, tw) / 16;
@@ -300,19 +305,15 @@ int32_t textureMode(double m) {
   return static_cast<double>(mode) == m ? mode : -1;
 }
 
-template <typename Addressing>
-void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t* input,
-                    const int16_t* centre, int16_t* out) {
-  RayStats st;
-  sumRays(k, address, input, centre, st);
+void finishPixel(const RayKernel& k, RayStats& st, int16_t* out) {
   gatherStats(st);
   const int32_t tw = k.totalWeight;
-  const Derived d = derive(st, tw, k.p[5]);
+  // The settings give at most about 1155; the limit keeps products in range.
+  const int64_t amount = clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20);
+  const Derived d = derive(st, tw, k.p[5], amount != 0);
   int64_t core[3];
   lineBlend(d, k.p[2], k.p[8], core);
 
-  // The settings give at most about 1155; the limit keeps products in range.
-  const int64_t amount = clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20);
   if (amount == 0) {
     for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(core[c]);
     return;
@@ -323,6 +324,66 @@ void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t
   int64_t C[3];
   const int64_t l = tex.apply(textureMode(k.p[7]), amount, C);
   for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
+}
+
+template <typename Addressing>
+void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t* input,
+                    const int16_t* centre, int16_t* out) {
+  RayStats st;
+  sumRays(k, address, input, centre, st);
+  finishPixel(k, st, out);
+}
+
+// Interior pixels of a row in tiles: for one step of one slot the samples of
+// neighbouring pixels lie side by side, so the sums of a whole tile run over
+// contiguous memory. With total weight below 65536 every sum of 16-bit values
+// fits in int32, so the results equal the per-pixel sums exactly; the step
+// weights must fit in 16 bits (fractal kernels' weights stay near 100).
+constexpr int32_t kTile = 16;
+constexpr int32_t kTileValues = 3 * kTile;
+constexpr int32_t kMaxTileWeight = 65535;
+
+bool weightsFitInt16(const RayKernel& k) {
+  for (int32_t s = 0; s < k.stepCount; ++s)
+    if (k.stepWeights[s] > INT16_MAX) return false;
+  return true;
+}
+
+void sumRaysTile(const RayKernel& k, const int16_t* first, int32_t (*sumsA)[kTileValues],
+                 int32_t (*sumsB)[kTileValues]) {
+  const int32_t N = k.stepCount;
+  const int32_t* w = k.stepWeights.data();
+  const std::ptrdiff_t* offsets = k.linearOffset.data();
+  for (int o = 0; o < 16; ++o) {
+    int32_t* A = sumsA[o];
+    int32_t* B = sumsB[o];
+    for (int e = 0; e < kTileValues; ++e) A[e] = B[e] = 0;
+    for (int32_t s = 0; s < N; ++s) {
+      const std::ptrdiff_t offset = 3 * offsets[static_cast<size_t>(o) * N + s];
+      const int16_t* pa = first + offset;
+      const int16_t* pb = first - offset;
+      // 16 x 16-bit products widened to 32 bits: the cheapest form for the
+      // vector units of every x86 target.
+      const int16_t ws = static_cast<int16_t>(w[s]);
+      for (int e = 0; e < kTileValues; ++e) A[e] += int32_t{ws} * pa[e];
+      for (int e = 0; e < kTileValues; ++e) B[e] += int32_t{ws} * pb[e];
+    }
+  }
+}
+
+void fractalTile(const RayKernel& k, const int16_t* first, int16_t* out) {
+  int32_t sumsA[16][kTileValues], sumsB[16][kTileValues];
+  sumRaysTile(k, first, sumsA, sumsB);
+  RayStats st;
+  for (int32_t j = 0; j < kTile; ++j) {
+    for (int o = 0; o < 16; ++o) {
+      for (int c = 0; c < 3; ++c) {
+        st.a[c][o] = sumsA[o][3 * j + c];
+        st.b[c][o] = sumsB[o][3 * j + c];
+      }
+    }
+    finishPixel(k, st, out + 3 * j);
+  }
 }
 
 bool nearBorder(const RayKernel& k, int32_t row, int32_t column) {
@@ -364,6 +425,26 @@ int fractalPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t*
     fractalCompute(k, InteriorAddressing{k.linearOffset.data()}, input, input + 3 * i,
                    output + 3 * i);
   }
+  return 1;
+}
+
+int fractalRow(const RayKernel& k, int32_t row, int32_t columnBegin, int32_t columnEnd,
+               const int16_t* input, int16_t* output) {
+  if (!k.dirty) return 0;
+  const int64_t R = k.effectiveRadius;
+  const bool tiled = R >= 4 && k.totalWeight <= kMaxTileWeight && row >= R &&
+                     row <= int64_t{k.height} - R - 2 && weightsFitInt16(k);
+  int32_t column = columnBegin;
+  if (tiled) {
+    // Interior columns run from R to width - R - 2.
+    const int64_t interiorEnd = std::min<int64_t>(columnEnd, int64_t{k.width} - R - 1);
+    for (; column < columnEnd && column < R; ++column) fractalPixel(k, row, column, input, output);
+    for (; column + kTile <= interiorEnd; column += kTile) {
+      const int64_t i = int64_t{k.width} * row + column;
+      fractalTile(k, input + 3 * i, output + 3 * i);
+    }
+  }
+  for (; column < columnEnd; ++column) fractalPixel(k, row, column, input, output);
   return 1;
 }
 

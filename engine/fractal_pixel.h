@@ -15,6 +15,11 @@ namespace lumivex {
 int fractalPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* input,
                  int16_t* output);
 
+// fractalPixel for columns columnBegin .. columnEnd - 1 of one row, with the
+// interior computed in tiles of neighbouring pixels. Same bytes, same return.
+int fractalRow(const RayKernel& k, int32_t row, int32_t columnBegin, int32_t columnEnd,
+               const int16_t* input, int16_t* output);
+
 // The same result computed the plain way (clamped addressing everywhere, no
 // fast paths): the reference that the fast form is checked against.
 int fractalPixelReference(const RayKernel& k, int32_t row, int32_t column,
