@@ -186,11 +186,11 @@ void FilterRun::fillRecord() {
                                                             : filterCaseFlatImageNoSelection);
   FilterRecord& r = record_;
   std::memset(&r, 0, sizeof r);
-  if (!options_.nullProcs) {
+  if (!options_.nullProcs && !options_.nullCallbacks) {
     r.abortProc = testAbort;
     r.progressProc = progress;
-    r.handleProcs = services_.handleProcs();
   }
+  if (!options_.nullProcs && !options_.nullHandleProcs) r.handleProcs = services_.handleProcs();
   r.imageSize = Point16{int16_t(doc_.height), int16_t(doc_.width)};
   r.planes = int16_t(planes);
   r.filterRect = Rect16{0, 0, int16_t(doc_.height), int16_t(doc_.width)};
@@ -223,10 +223,9 @@ void FilterRun::fillRecord() {
                                              : options_.dialog    ? plugInDialogDisplay
                                                                   : plugInDialogDontDisplay);
     descriptorParameters_.recordInfo = plugInDialogOptional;
-    if (!options_.nullProcs) {
-      descriptorParameters_.readDescriptorProcs = services_.readProcs();
+    if (!options_.nullProcs && !options_.nullReadProcs) descriptorParameters_.readDescriptorProcs = services_.readProcs();
+    if (!options_.nullProcs && !options_.nullWriteProcs)
       descriptorParameters_.writeDescriptorProcs = services_.writeProcs();
-    }
     if (options_.hasDescriptor) descriptorParameters_.descriptor = services_.makeDescriptor(options_.descriptor);
     r.descriptorParameters = &descriptorParameters_;
   }

@@ -30,7 +30,11 @@ struct HostRunOptions {
 
   int abortAfter = 0;  // abortProc answers true from its N-th call on; 0 never
 
-  bool nullProcs = false;  // no abort/progress callbacks, handle or descriptor procedures
+  bool nullProcs = false;  // all four below at once
+  bool nullCallbacks = false;    // no abortProc and progressProc
+  bool nullHandleProcs = false;  // no handleProcs
+  bool nullReadProcs = false;    // no readDescriptorProcs
+  bool nullWriteProcs = false;   // no writeDescriptorProcs
   bool nullPlatformData = false;
   bool nullInData = false;
   bool nullOutData = false;

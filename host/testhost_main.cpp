@@ -28,6 +28,7 @@ void usage() {
       "  --dialog-cancel                as --dialog, but the dialog is cancelled\n"
       "  --abort-after N                abortProc answers true from its N-th call on\n"
       "  --null-procs                   no callbacks, handle or descriptor procedures\n"
+      "  --null-callbacks | --null-handle-procs | --null-read-procs | --null-write-procs   one of them\n"
       "  --null-platform-data           platformData is null\n"
       "  --null-in | --null-out | --null-mask   withhold that buffer\n"
       "  --row-padding N                pad every buffer row with N bytes\n"
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
     else if (a == "--dialog") options.dialog = true;
     else if (a == "--dialog-cancel") options.dialog = true, options.dialogAnswer = DialogAnswer::cancel;
     else if (a == "--null-procs") options.nullProcs = true;
+    else if (a == "--null-callbacks") options.nullCallbacks = true;
+    else if (a == "--null-handle-procs") options.nullHandleProcs = true;
+    else if (a == "--null-read-procs") options.nullReadProcs = true;
+    else if (a == "--null-write-procs") options.nullWriteProcs = true;
     else if (a == "--null-platform-data") options.nullPlatformData = true;
     else if (a == "--null-in") options.nullInData = true;
     else if (a == "--null-out") options.nullOutData = true;

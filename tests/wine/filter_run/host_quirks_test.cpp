@@ -39,6 +39,51 @@ TEST_F(FilterRunTest, NullProcsRunWithoutCallbacks) {
   EXPECT_EQ(r.messageBoxes.size(), 1u);
 }
 
+struct PartialHost {
+  const char* name;
+  bool noCallbacks, noHandleProcs, noReadProcs, noWriteProcs;
+};
+
+// Hosts that offer some tables and not others: each table is used exactly
+// when it is there.
+TEST_F(FilterRunTest, PartialHostTablesAreUsedWhereTheyExist) {
+  const PartialHost cases[] = {
+      {"no abort and progress callbacks", true, false, false, false},
+      {"no handle procedures", false, true, false, false},
+      {"no read procedures", false, false, true, false},
+      {"no write procedures", false, false, false, true},
+  };
+  std::vector<uint8_t> lines = presetRecord(13, true);
+  Image image = testImage();
+  for (const PartialHost& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeLastUsed(sentinelValue());
+    HostRunOptions options;
+    options.nullCallbacks = c.noCallbacks;
+    options.nullHandleProcs = c.noHandleProcs;
+    options.nullReadProcs = c.noReadProcs;
+    options.nullWriteProcs = c.noWriteProcs;
+    options.hasDescriptor = true;
+    options.descriptor = recordDescriptor(lines.data(), lines.size());
+    HostRunResult r = run(image, options);
+    ASSERT_EQ(r.result, noErr) << summaryLine(r);
+    EXPECT_NE(r.output.data, image.data);
+    EXPECT_TRUE(isZeroRect(r.inRect));
+    EXPECT_EQ(r.progressCalls > 0, !c.noCallbacks);
+    EXPECT_EQ(r.integerReads, c.noReadProcs ? 0 : 16);
+    std::vector<uint8_t> expected = c.noReadProcs ? presetRecord(kDefaultPresetIndex, true) : lines;
+    EXPECT_EQ(lastUsedOrEmpty(), expected);
+    if (c.noWriteProcs) {
+      EXPECT_FALSE(r.descriptorWritten);
+    } else if (!c.noHandleProcs) {
+      ASSERT_TRUE(r.descriptorWritten);
+      EXPECT_EQ(integersOf(r.descriptorOut), integersOf(expected));
+    }
+    if (!c.noHandleProcs) EXPECT_EQ(r.leakedHandles, 0);
+    EXPECT_EQ(r.leakedTokens, 0);
+  }
+}
+
 TEST_F(FilterRunTest, NullPlatformDataShowsUnownedBoxes) {
   HostRunOptions options;
   options.nullPlatformData = true;
