@@ -77,6 +77,37 @@ TEST_F(FilterRunTest, MaskedRunAsksForTheMaskAndKeepsUnselectedPixels) {
       << "pixels outside the selection changed";
 }
 
+// The dialog opens when the parameters selector asked for it or the
+// descriptor's playInfo does, once per parameters call. The host cancels it
+// here, so the run ends as cancelled whatever the dialog shows.
+TEST_F(FilterRunTest, DialogOpensWhenAskedAndOnlyThen) {
+  Image image = testImage();
+  auto windowsShown = [](const HostRunResult& r) { return int(r.messageBoxes.size()) + r.dialogsAnswered; };
+
+  HostRunOptions byPlayInfo;
+  byPlayInfo.playInfo = plugInDialogDisplay;
+  byPlayInfo.dialogAnswer = DialogAnswer::cancel;
+  HostRunResult r = run(image, byPlayInfo);
+  EXPECT_EQ(r.result, userCanceledErr);
+  EXPECT_EQ(windowsShown(r), 1);
+  EXPECT_TRUE(coversImage(r.inRect, image));
+
+  HostRunOptions byParameters;
+  byParameters.dialog = true;
+  byParameters.playInfo = plugInDialogDontDisplay;
+  byParameters.dialogAnswer = DialogAnswer::cancel;
+  r = run(image, byParameters);
+  EXPECT_EQ(r.calls.at(1).selector, filterSelectorParameters);
+  EXPECT_EQ(r.calls.at(1).result, noErr);
+  EXPECT_EQ(r.result, userCanceledErr);
+  EXPECT_EQ(windowsShown(r), 1);
+
+  // The parameters call was used up by that run.
+  r = run(image);
+  EXPECT_EQ(r.result, noErr) << summaryLine(r);
+  EXPECT_EQ(windowsShown(r), 0);
+}
+
 struct RefusedImage {
   const char* name;
   int mode;
