@@ -1,0 +1,17 @@
+# The portable engine tests built for Windows: the same checked-in outputs
+# must come out of the x64 and the x86 build. The 32-bit tree runs emulated,
+# so it runs the cheap ones: the tone curve and the checked-in outputs.
+set(engine_test_dir ${CMAKE_SOURCE_DIR}/tests/native)
+set(engine_test_sources
+  ${engine_test_dir}/tone_curve_test.cpp
+  ${engine_test_dir}/engine_golden_test.cpp)
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  list(APPEND engine_test_sources
+    ${engine_test_dir}/pass_pipeline_test.cpp
+    ${engine_test_dir}/bad_input_pipeline_test.cpp)
+endif()
+lumivex_add_wine_test(engine_tests
+  SOURCES ${engine_test_sources}
+  LIBS lumivex_engine lumivex_imageio
+  TIMEOUT 900)
+target_include_directories(engine_tests PRIVATE ${engine_test_dir})
