@@ -177,6 +177,12 @@ TEST(ButtonInput, PressedImageIsTheSkinShiftedByOnePixel) {
   EXPECT_EQ(dialog.windowPixel(101 + px, 151 + py), skinPixel(skin, px, py));
   dialog.post(WM_LBUTTONUP, 110, 160);
   EXPECT_EQ(dialog.bufferPixel(100 + px, 150 + py), skinPixel(skin, px, py));
+
+  // Drawn directly, the skin goes onto the window without the back buffer.
+  apply->directFlag = 1;
+  apply->redraw();
+  EXPECT_EQ(dialog.windowPixel(100 + px, 150 + py), skinPixel(skin, px, py));
+  EXPECT_NE(dialog.bufferPixel(100 + px, 150 + py), skinPixel(skin, px, py));
 }
 
 bool linkHasPixel(WidgetDialog& dialog, const JAncor& link, COLORREF colour) {
