@@ -199,6 +199,29 @@ TEST(FractalPixelBitExact, RowsMatchReference) {
   EXPECT_EQ(out.data, Image(20, 20, -7).data);
 }
 
+// Results of every texture mode and lines mode on a fixed image, pinned so
+// that every build gives the same bytes (pow and cos come from its C library).
+TEST(FractalPixelGolden, EveryTextureMode) {
+  const Image img = randomImage(40, 36, 77);
+  const uint64_t expected[8] = {0x987b99b5460d0e34, 0xa5de096ce5a0a90b, 0xa7026f64c18030ca,
+                                0xbd99c34dfb8a06aa, 0x613428b37f85c1c9, 0xa224741426488ae6,
+                                0x8c5c7c234fd6b35c, 0x8326058ca89e5939};
+  for (int mode = 0; mode < 8; ++mode) {
+    uint64_t h = 1469598103934665603ull;
+    for (double lines : {0.0, 1.0, 2.0}) {
+      KernelSetup s = fractalSetup(10);
+      s.linesMode = lines;
+      s.twist = 17.68;
+      s.sideMix = 30;
+      s.blur = 25;
+      s.textureAmount = 35.36;
+      s.textureMode = mode;
+      h = fnv1a(fractalAll(makeKernel(s, 40, 36), img).data, h);
+    }
+    EXPECT_EQ(h, expected[mode]) << mode;
+  }
+}
+
 TEST(HsvInt, KnownColours) {
   struct Case {
     int32_t r, g, b, h, s, v;

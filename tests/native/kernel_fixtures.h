@@ -54,6 +54,15 @@ struct Image {
   }
 };
 
+// FNV-1a over the bytes of a vector: compact golden values that pin whole
+// tables and images across builds.
+template <typename T>
+uint64_t fnv1a(const std::vector<T>& v, uint64_t h = 1469598103934665603ull) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(v.data());
+  for (size_t i = 0; i < v.size() * sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
 inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi = 255) {
   Image img(w, h);
   std::mt19937 rng(seed);

@@ -167,6 +167,47 @@ TEST(RayKernelDirtyFlag, ChecksumFollowsParameters) {
   EXPECT_NE(k.lastChecksum, first);
 }
 
+// Whole tables of kernels as the pipeline sets them up, pinned so that every
+// build (and every C library's pow, sin and cos) gives the same bytes.
+TEST(RayKernelGolden, TablesOfTypicalKernels) {
+  struct Case {
+    KernelSetup setup;
+    uint64_t hash;
+    int32_t totalWeight;
+  };
+  auto width = [](int32_t radius, int32_t shape) {
+    KernelSetup s;
+    s.radius = radius;
+    s.shape = shape;
+    return s;
+  };
+  auto fractal = [](int32_t radius, double base, double twist) {
+    KernelSetup s = fractalSetup(radius, base);
+    s.twist = twist;
+    return s;
+  };
+  const Case cases[] = {
+      {width(34, 10), 0xf0d868497acccf36, 1015},
+      {width(139, 71), 0xe977be9b2e238db1, 4242},
+      {width(756, 145010), 0xda4160da8dd3d72e, 23203},
+      {fractal(18, -1, 0), 0x2fea9dc76f690269, 1000},
+      {fractal(35, -1, 17.68), 0xacae5e0918820624, 1996},
+      {fractal(174, -8, -50), 0x1520159c212a5cfb, 1253},
+  };
+  for (const Case& c : cases) {
+    const RayKernel k = makeKernel(c.setup, 600, 400);
+    uint64_t h = fnv1a(k.cost);
+    h = fnv1a(k.stepEnds, h);
+    h = fnv1a(k.stepLengths, h);
+    h = fnv1a(k.stepWeights, h);
+    h = fnv1a(k.dx, h);
+    h = fnv1a(k.dy, h);
+    h = fnv1a(std::vector<int64_t>(k.linearOffset.begin(), k.linearOffset.end()), h);
+    EXPECT_EQ(h, c.hash) << c.setup.radius << " " << c.setup.twist;
+    EXPECT_EQ(k.totalWeight, c.totalWeight) << c.setup.radius;
+  }
+}
+
 TEST(RayKernelReset, StartOfRun) {
   RayKernel k = makeKernel(fractalSetup(18, -2), 30, 30);
   k.dirty = 0;

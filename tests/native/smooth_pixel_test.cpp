@@ -125,6 +125,17 @@ TEST(SmoothPixelBitExact, FastFormMatchesReference) {
   }
 }
 
+TEST(SmoothPixelGolden, TypicalKernels) {
+  const Image img = randomImage(60, 50, 78);
+  const int32_t radii[][2] = {{34, 10}, {64, 71}, {139, 200}};
+  const uint64_t expected[3] = {0xa8b3f5cd59579231, 0xde37afd3f05725c6, 0x53d13d7f8ebf5a38};
+  for (int i = 0; i < 3; ++i) {
+    const RayKernel k = makeKernel(widthSetup(radii[i][0], radii[i][1]), 60, 50);
+    const uint64_t h = fnv1a(smoothAll(k, img).data);
+    EXPECT_EQ(h, expected[i]) << radii[i][0];
+  }
+}
+
 }  // namespace
 }  // namespace lumivex
 
