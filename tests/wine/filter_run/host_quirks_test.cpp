@@ -105,6 +105,41 @@ TEST_F(FilterRunTest, NullPlatformDataShowsUnownedBoxes) {
   EXPECT_EQ(r.result, userCanceledErr) << summaryLine(r);
 }
 
+// Committed private memory of this process, region by region.
+size_t privateBytes() {
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION info;
+  for (const char* p = nullptr; VirtualQuery(p, &info, sizeof info) == sizeof info;
+       p = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE) total += info.RegionSize;
+    if (info.RegionSize == 0) break;
+  }
+  return total;
+}
+
+// Each run allocates megabytes of working buffers (five arrays of at least
+// 600 x 600 pixels); a run that ends early must free them like one that succeeds.
+TEST_F(FilterRunTest, RunsThatEndEarlyFreeTheirBuffers) {
+  Image image = testImage();
+  HostRunOptions aborted, cancelled, noBuffer;
+  aborted.abortAfter = 1;
+  cancelled.dialog = true;
+  cancelled.dialogAnswer = DialogAnswer::cancel;
+  noBuffer.nullOutData = true;
+  ASSERT_EQ(run(image).result, noErr);  // module-wide tables are made on first use
+  ASSERT_EQ(run(image, aborted).result, userCanceledErr);
+  size_t before = privateBytes();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(run(image, aborted).result, userCanceledErr);
+    EXPECT_EQ(run(image, cancelled).result, userCanceledErr);
+    EXPECT_EQ(run(image, noBuffer).result, memFullErr);
+    EXPECT_EQ(run(image).result, noErr);
+  }
+  size_t after = privateBytes();
+  ASSERT_GT(before, 0u);
+  EXPECT_LT(after, before + 8 * 1024 * 1024) << "grew from " << before << " to " << after << " bytes";
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lumivex
