@@ -13,25 +13,24 @@ namespace {
 
 constexpr int32_t kMaxWorkers = 64;
 
-int32_t countFromEnvironment() {
-  const char* text = std::getenv("LUMIVEX_THREADS");
+std::atomic<int32_t> gOverride{0};
+
+}  // namespace
+
+int32_t workerCountFrom(const char* text, unsigned cores) {
   if (text && *text) {
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     if (*end == '\0' && n >= 1) return static_cast<int32_t>(std::min<long>(n, kMaxWorkers));
   }
-  const unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int32_t>(std::clamp<unsigned>(cores, 1, kMaxWorkers));
 }
-
-std::atomic<int32_t> gOverride{0};
-
-}  // namespace
 
 int32_t workerCount() {
   const int32_t forced = gOverride.load();
   if (forced > 0) return forced;
-  static const int32_t fromEnvironment = countFromEnvironment();
+  static const int32_t fromEnvironment =
+      workerCountFrom(std::getenv("LUMIVEX_THREADS"), std::thread::hardware_concurrency());
   return fromEnvironment;
 }
 

@@ -11,6 +11,9 @@ namespace lumivex {
 // LUMIVEX_THREADS, read once; unset or invalid means one per core.
 // 1 computes everything on the calling thread.
 int32_t workerCount();
+// The count for a value of LUMIVEX_THREADS (null when unset) on a machine
+// with `cores` cores (0 when unknown).
+int32_t workerCountFrom(const char* text, unsigned cores);
 // Overrides the count (tests and benchmarks); 0 returns to the environment's.
 void setWorkerCount(int32_t count);
 

@@ -1,6 +1,7 @@
 # The portable engine tests built for Windows: the same checked-in outputs
 # must come out of the x64 and the x86 build. The 32-bit tree runs emulated,
-# so it runs the cheap ones: the tone curve and the checked-in outputs.
+# so it runs the cheap ones: the tone curve and the checked-in outputs (and
+# nothing that starts more than one extra thread, which the emulator cannot host).
 set(engine_test_dir ${CMAKE_SOURCE_DIR}/tests/native)
 set(engine_test_sources
   ${engine_test_dir}/tone_curve_test.cpp
@@ -8,7 +9,8 @@ set(engine_test_sources
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   list(APPEND engine_test_sources
     ${engine_test_dir}/pass_pipeline_test.cpp
-    ${engine_test_dir}/bad_input_pipeline_test.cpp)
+    ${engine_test_dir}/bad_input_pipeline_test.cpp
+    ${engine_test_dir}/worker_pool_test.cpp)
 endif()
 lumivex_add_wine_test(engine_tests
   SOURCES ${engine_test_sources}
