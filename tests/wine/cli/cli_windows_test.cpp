@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/factory_presets.h"
+#include "engine/final_render.h"
+#include "imageio/file_bytes.h"
+#include "imageio/pam.h"
+
+namespace lumivex {
+namespace {
+
+// Build paths are Unix paths; Wine shows the Unix root as drive Z:.
+std::string windowsPath(const std::string& unixPath) {
+  std::string path = unixPath[0] == '/' ? "Z:" + unixPath : unixPath;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string testFile(const char* name) { return windowsPath(std::string(LUMIVEX_BINARY_DIR) + "/cli_windows_" + name); }
+
+DWORD runLumivex(const std::string& args) {
+  std::string command = "\"" + windowsPath(LUMIVEX_CLI) + "\" " + args;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return DWORD(-1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = DWORD(-1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+Image pattern(int32_t width, int32_t height, int32_t planes, bool sixteenBit) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.planes = planes;
+  image.sixteenBit = sixteenBit;
+  image.data.resize(size_t(image.rowBytes()) * size_t(height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      for (int32_t c = 0; c < planes; ++c) {
+        const uint32_t v = uint32_t((x * 37 + y * 11 + c * 90) % 256);
+        const size_t i = size_t(y * width + x) * size_t(planes) + size_t(c);
+        if (sixteenBit) {
+          const uint32_t h = v * 32768 / 255;
+          image.data[2 * i] = uint8_t(h);
+          image.data[2 * i + 1] = uint8_t(h >> 8);
+        } else {
+          image.data[i] = uint8_t(v);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+TEST(CliWindows, ApplyGivesTheFinalRenderOfTheSamePam) {
+  for (bool sixteenBit : {false, true}) {
+    SCOPED_TRACE(sixteenBit ? "16-bit RGB" : "8-bit RGBA");
+    const Image image = pattern(24, 20, sixteenBit ? 3 : 4, sixteenBit);
+    const std::string in = testFile("in.pam"), out = testFile("out.pam");
+    std::string error;
+    ASSERT_TRUE(writePam(in, image, error)) << error;
+    ASSERT_EQ(runLumivex("apply \"" + in + "\" \"" + out + "\" --quiet"), 0u);
+
+    std::vector<uint8_t> expected(image.data.size());
+    FinalRenderInput input;
+    input.image.inData = image.data.data();
+    input.image.outData = expected.data();
+    input.image.width = image.width;
+    input.image.height = image.height;
+    input.image.inRowBytes = image.rowBytes();
+    input.planes = image.planes;
+    input.sixteenBit = image.sixteenBit;
+    ASSERT_EQ(renderFinal(input), noErr);
+    Image written;
+    ASSERT_TRUE(readPam(out, written, error)) << error;
+    EXPECT_TRUE(written.data == expected);
+    std::remove(out.c_str());
+  }
+}
+
+TEST(CliWindows, PngIsRefusedWithoutWritingAFile) {
+  const std::string in = testFile("in8.pam"), out = testFile("refused.png");
+  std::string error;
+  ASSERT_TRUE(writePam(in, pattern(8, 8, 3, false), error)) << error;
+  EXPECT_NE(runLumivex("apply \"" + in + "\" \"" + out + "\""), 0u);
+  EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace lumivex
