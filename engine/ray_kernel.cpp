@@ -134,6 +134,9 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
     stepLengths[k] = end - start;
     stepWeights[k] = truncToInt32(static_cast<double>(profileSum(start + 1, end, R)) / absBase);
     if (end >= R) break;
+    // The total stays within int32, so the pixel operations' 64-bit sums
+    // cannot overflow; only weights far beyond the settings' reach are cut.
+    stepWeights[k] = static_cast<int32_t>(std::min<int64_t>(stepWeights[k], INT32_MAX - total));
     total += stepWeights[k];
     for (int32_t o = 0; o < 16; ++o) {
       const int32_t a = interleavedOrder ? (((o >> 3) + 2 * o) & 15) : o;
@@ -149,7 +152,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
       ++sampleCount;
     }
   }
-  totalWeight = saturateToInt32(total);
+  totalWeight = static_cast<int32_t>(total);
 }
 
 }  // namespace lumivex

@@ -313,6 +313,7 @@ TEST(BadInputFractalPixel, ExtremeRadiiAndParameters) {
       {40, -1, nan, nan, nan, nan, nan},
       {40, 1e300, 50, 50, 7, 10, 0},           // steps without weight
       {40, -1e300, 50, 50, 2, 10, 0},          // no steps at all
+      {40, 1e-9, 50, 50, 6, 10, 0},            // weights beyond int32
   };
   const int32_t sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {5, 4}};
   uint32_t seed = 300;

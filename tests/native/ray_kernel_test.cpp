@@ -235,11 +235,14 @@ void expectConsistentTables(const RayKernel& k) {
   ASSERT_EQ(k.dx.size(), size_t(N) * 16);
   ASSERT_EQ(k.linearOffset.size(), size_t(N) * 16);
   ASSERT_EQ(k.cost.size(), 65536u);
+  int64_t total = 0;
   for (int32_t i = 0; i < N; ++i) {
     EXPECT_GE(k.stepEnds[i], 0);
     EXPECT_LT(k.stepEnds[i], R);
     EXPECT_GE(k.stepWeights[i], 0);
+    total += k.stepWeights[i];
   }
+  EXPECT_EQ(k.totalWeight, total);
   for (size_t i = 0; i < k.dx.size(); ++i) {
     ASSERT_LE(std::abs(k.dx[i]), R - 1);
     ASSERT_LE(std::abs(k.dy[i]), R - 1);

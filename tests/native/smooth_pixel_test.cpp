@@ -156,7 +156,7 @@ TEST(BadInputSmoothPixel, ExtremeKernelsOnTinyImagesOfAnyValues) {
   };
   const Case kernels[] = {
       {0, 10, 1.9},      {756, 145010, 1.9}, {378000, 10, 1.9}, {60, -1000, 1.9},
-      {60, INT32_MAX, 1.9}, {60, 0, -1}, {60, 0, 0.0}, {60, 0, 1e300},
+      {60, INT32_MAX, 1.9}, {60, 0, -1}, {60, 0, 0.0}, {60, 0, 1e300}, {60, 0, 1e-9},
   };
   const int32_t sizes[][2] = {{1, 1}, {1, 6}, {6, 1}, {4, 3}};
   uint32_t seed = 100;
