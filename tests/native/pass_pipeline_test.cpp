@@ -1,5 +1,6 @@
 #include "engine/pass_pipeline.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/kernel_settings.h"
+#include "engine/saturate.h"
 #include "engine/worker_pool.h"
 #include "pipeline_scene.h"
 
@@ -66,6 +68,25 @@ TEST(PassPipelineSettings, WorkedValues) {
       {"base at four times", fractalBase(72, 18), -2},
   };
   for (const DoubleCase& c : doubles) EXPECT_NEAR(c.got, c.expected, 1e-4) << c.what;
+}
+
+TEST(PassPipelineSettings, ConversionsFromDoubleSaturate) {
+  // Pass 2 stores trunc(x * 255) in int16, pass 5 trunc(x * 32767) in int32;
+  // curves of records from outside can give anything.
+  const double nan = std::nan("");
+  struct Case {
+    double v;
+    int16_t as16;
+    int32_t as32;
+  } cases[] = {
+      {255.9, 255, 255},           {-0.7, 0, 0},          {40000.0, 32767, 40000},
+      {-40000.0, -32768, -40000},  {1e300, 32767, 2147483647}, {-1e300, -32768, -2147483647 - 1},
+      {HUGE_VAL, 32767, 2147483647}, {nan, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(truncToInt16(c.v), c.as16) << c.v;
+    EXPECT_EQ(truncToInt32(c.v), c.as32) << c.v;
+  }
 }
 
 std::array<int32_t, 4> dirtyFlags() {
