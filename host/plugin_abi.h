@@ -455,6 +455,7 @@ LUMIVEX_CHECK_OFFSET(AboutRecord, platformData, 0, 0);
 LUMIVEX_CHECK_OFFSET(AboutRecord, sSPBasic, 4, 8);
 LUMIVEX_CHECK_OFFSET(AboutRecord, plugInRef, 8, 16);
 LUMIVEX_CHECK_OFFSET(AboutRecord, reserved, 12, 24);
+static_assert(sizeof(AboutRecord) == abi_check::pick(256, 272), "AboutRecord size");
 static_assert(sizeof(PlatformData) == sizeof(void*), "PlatformData is one pointer-sized window handle");
 
 LUMIVEX_CHECK_OFFSET(PIDescriptorParameters, playInfo, 2, 2);
