@@ -79,7 +79,9 @@ TEST_F(FilterRunTest, PartialHostTablesAreUsedWhereTheyExist) {
       ASSERT_TRUE(r.descriptorWritten);
       EXPECT_EQ(integersOf(r.descriptorOut), integersOf(expected));
     }
-    if (!c.noHandleProcs) EXPECT_EQ(r.leakedHandles, 0);
+    if (!c.noHandleProcs) {
+      EXPECT_EQ(r.leakedHandles, 0);
+    }
     EXPECT_EQ(r.leakedTokens, 0);
   }
 }
