@@ -3,6 +3,7 @@
 // change of mix, which finds the four kernels clean.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,15 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor time of all threads: on a shared, busy machine it says more
+// than the wall clock.
+double cpuSecondsSince(std::clock_t start) { return double(std::clock() - start) / CLOCKS_PER_SEC; }
+
+struct Timing {
+  double wall = 1e30;
+  double cpu = 0;
+};
+
 // The sample photo repeated to width x height.
 Image tiled(const Image& tile, int32_t width, int32_t height) {
   Image image;
@@ -47,7 +57,7 @@ Image tiled(const Image& tile, int32_t width, int32_t height) {
   return image;
 }
 
-double timeFinalRender(const Image& image, int runs) {
+Timing timeFinalRender(const Image& image, int runs) {
   std::vector<uint8_t> out(image.data.size());
   FinalRenderInput input;
   input.image.inData = image.data.data();
@@ -56,14 +66,16 @@ double timeFinalRender(const Image& image, int runs) {
   input.image.height = image.height;
   input.image.inRowBytes = image.rowBytes();
   input.planes = image.planes;
-  double best = 1e30;
+  Timing best;
   for (int i = 0; i < runs; ++i) {
     const Clock::time_point start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     if (renderFinal(input) != noErr) {
       std::fprintf(stderr, "lumivex_bench: render failed\n");
       std::exit(1);
     }
-    best = std::min(best, secondsSince(start));
+    const double wall = secondsSince(start);
+    if (wall < best.wall) best = {wall, cpuSecondsSince(cpuStart)};
   }
   return best;
 }
@@ -99,8 +111,8 @@ class BenchDialog : public InteractiveHost {
 };
 
 struct PreviewTimes {
-  double first = 0;
-  double afterMix = 0;
+  Timing first;
+  Timing afterMix;
 };
 
 PreviewTimes timePreviewRenders(const Image& image) {
@@ -135,12 +147,14 @@ PreviewTimes timePreviewRenders(const Image& image) {
 
   PreviewTimes times;
   Clock::time_point start = Clock::now();
+  std::clock_t cpuStart = std::clock();
   runRender(*job);
-  times.first = secondsSince(start);
+  times.first = {secondsSince(start), cpuSecondsSince(cpuStart)};
   dialog.setWidgetValue(kMixElement, dialog.widgetValue(kMixElement) - 30);
   start = Clock::now();
+  cpuStart = std::clock();
   runRender(*job);
-  times.afterMix = secondsSince(start);
+  times.afterMix = {secondsSince(start), cpuSecondsSince(cpuStart)};
   return times;
 }
 
@@ -172,15 +186,17 @@ int run(int argc, char** argv) {
   } sizes[] = {{500, 500}, {1000, 1000}, {2000, 2000}};
   for (const auto& size : sizes) {
     const Image image = tiled(tile, size.width, size.height);
-    const double seconds = timeFinalRender(image, runs);
+    const Timing t = timeFinalRender(image, runs);
     const double megapixels = double(size.width) * size.height / 1e6;
-    std::printf("final render %4dx%-4d (%.2f MP): %8.3f s  %6.3f MP/s\n", size.width, size.height, megapixels, seconds,
-                megapixels / seconds);
+    std::printf("final render %4dx%-4d (%.2f MP): %8.3f s  %6.3f MP/s  (cpu %.3f s)\n", size.width, size.height,
+                megapixels, t.wall, megapixels / t.wall, t.cpu);
     std::fflush(stdout);
   }
   const PreviewTimes preview = timePreviewRenders(tiled(tile, 900, 600));
-  std::printf("preview render 900x600 (fit 1):      %8.3f s\n", preview.first);
-  std::printf("re-render after a change of mix:     %8.3f s\n", preview.afterMix);
+  std::printf("preview render 900x600 (fit 1):      %8.3f s                (cpu %.3f s)\n", preview.first.wall,
+              preview.first.cpu);
+  std::printf("re-render after a change of mix:     %8.3f s                (cpu %.3f s)\n", preview.afterMix.wall,
+              preview.afterMix.cpu);
   return 0;
 }
 
