@@ -14,9 +14,17 @@ namespace {
 
 constexpr COLORREF kBlackPixel = RGB(0, 0, 0);
 
-// A strip without a memory DC draws black; pixels outside the bitmap
-// (CLR_INVALID) are not drawn.
-COLORREF skinPixel(HDC memoryDc, int x, int y) { return memoryDc ? GetPixel(memoryDc, x, y) : kBlackPixel; }
+}  // namespace
+
+// A strip without a memory DC draws black; positions outside the bitmap have
+// no pixel (CLR_INVALID) and are not drawn, so a blank strip of height 0
+// draws nothing whatever the bitmap selected into its DC.
+COLORREF SkinStrip::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+  return memoryDc ? GetPixel(memoryDc, x, y) : kBlackPixel;
+}
+
+namespace {
 
 SkinCacheSlot* findById(uint32_t id) {
   for (SkinCacheSlot& slot : skinCache().slots)
@@ -102,7 +110,7 @@ void SkinStrip::tile(HDC dc, int left, int top, int right, int bottom) const {
 void SkinStrip::drawKeyed(HDC dc, int x, int y, int dx, int dy) const {
   for (int py = 0; py < height; ++py)
     for (int px = 0; px < width; ++px) {
-      const COLORREF c = skinPixel(memoryDc, px, py);
+      const COLORREF c = pixel(px, py);
       if (c != kSkinTransparent && c != CLR_INVALID) SetPixelV(dc, x + px + dx, y + py + dy, c);
     }
 }
@@ -110,7 +118,7 @@ void SkinStrip::drawKeyed(HDC dc, int x, int y, int dx, int dy) const {
 void SkinStrip::drawKeyedDirect(HDC dc, int x, int y) const {
   for (int py = 0; py < height; ++py)
     for (int px = 0; px < width; ++px) {
-      const COLORREF c = skinPixel(memoryDc, px, py);
+      const COLORREF c = pixel(px, py);
       if (c != kSkinTransparent && c != CLR_INVALID) SetPixel(dc, x + px, y + py, c);
     }
 }
@@ -118,7 +126,7 @@ void SkinStrip::drawKeyedDirect(HDC dc, int x, int y) const {
 void SkinStrip::copyCell(HDC dc, const RECT& rect, int sx, int sy) const {
   for (int i = 0; i < rect.right - rect.left; ++i)
     for (int j = 0; j < rect.bottom - rect.top; ++j) {
-      const COLORREF c = skinPixel(memoryDc, sx + i, sy + j);
+      const COLORREF c = pixel(sx + i, sy + j);
       if (c != CLR_INVALID) SetPixelV(dc, rect.left + i, rect.top + j, c);
     }
 }
@@ -126,7 +134,7 @@ void SkinStrip::copyCell(HDC dc, const RECT& rect, int sx, int sy) const {
 void SkinStrip::copyCellTransposed(HDC dc, const RECT& rect, int sx, int sy) const {
   for (int i = 0; i < rect.right - rect.left; ++i)
     for (int j = 0; j < rect.bottom - rect.top; ++j) {
-      const COLORREF c = skinPixel(memoryDc, sx + i, sy + j);
+      const COLORREF c = pixel(sx + i, sy + j);
       if (c != CLR_INVALID) SetPixelV(dc, rect.left + j, rect.top + i, c);
     }
 }

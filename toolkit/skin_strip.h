@@ -56,6 +56,7 @@ class SkinStrip {
   HBITMAP bitmap = nullptr;
 
  private:
+  COLORREF pixel(int x, int y) const;
   bool cached_ = false;  // false: a full cache left the strip owning its own DC and bitmap
 };
 

@@ -162,10 +162,11 @@ INT_PTR CALLBACK galleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 // A captioned pop-up dialog template; the window is sized in pixels later.
-std::vector<WORD> dialogTemplate() {
+std::vector<WORD> dialogTemplate(bool framed) {
   std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD), 0);
   auto* header = reinterpret_cast<DLGTEMPLATE*>(words.data());
-  header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | WS_VISIBLE;
+  header->style = WS_POPUP | WS_VISIBLE;
+  if (framed) header->style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME;
   header->cdit = 0;
   header->cx = 300;
   header->cy = 200;
@@ -185,7 +186,7 @@ HWND createGallery(HINSTANCE module, const GalleryOptions& options) {
   r.options = options;
   r.events = {};
   r.canvas = new Canvas(&galleryCanvasState(), module, nullptr);
-  const std::vector<WORD> words = dialogTemplate();
+  const std::vector<WORD> words = dialogTemplate(options.framed);
   HWND window = CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), nullptr,
                                            galleryProc, 0);
   if (!window && r.canvas) {

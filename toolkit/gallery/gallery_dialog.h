@@ -13,6 +13,7 @@ struct GalleryOptions {
   int closeAfterMs = 0;       // 0: stays until closed
   int announceAfterMs = 0;    // prints "ready" on stdout this long after the window shows (0: never)
   bool quitOnClose = false;   // posts WM_QUIT when the window is destroyed
+  bool framed = true;         // caption and frame; tests use a bare pop-up
 };
 
 // What the dialog has seen of its elements' commands.
