@@ -382,8 +382,11 @@ def glow_lines(w, h, seed, origin, count, reach, base=(16, 12, 24)):
             length -= step
             if rng.random() < 0.33 and depth < 5:
                 grow(x, y, angle + rng.choice((-1, 1)) * rng.uniform(0.5, 1.0), length * 0.6, depth + 1)
-    for k in range(6):
-        grow(origin[0], origin[1], -math.pi / 2 + (k - 2.5) * 0.5, reach, 0)
+    origins = origin if isinstance(origin, list) else [origin]
+    for ox, oy in origins:
+        toward = math.atan2(h / 2 - oy, w / 2 - ox)
+        for k in range(6):
+            grow(ox, oy, toward + (k - 2.5) * 0.5, reach, 0)
     light = [[0.0] * w for _ in range(h)]
     from raster import seg_dist
     for x0, y0, x1, y1, depth in segs:
@@ -405,7 +408,7 @@ def glow_lines(w, h, seed, origin, count, reach, base=(16, 12, 24)):
 
 
 def icon_image(size):
-    field = glow_lines(size, size, 77, (size / 2, size * 0.95), 60 if size > 16 else 30, size * 0.9)
+    field = glow_lines(size, size, 77, (size / 2, size * 0.95), 400, size * 0.6)
     shape = round_rect(0.5, 0.5, size - 0.5, size - 0.5, size / 6)
     out = []
     for y in range(size):
@@ -433,7 +436,7 @@ def setup_background(tile):
     img.shape(rect(0, 294, 600, 320), vertical((96, 70, 50), BAND, 294, 320))
     img.shape(rect(0, 294, 600, 295), (52, 36, 26))
     # sample picture of the effect, framed
-    pic = glow_lines(330, 190, 222, (165, 186), 900, 170)
+    pic = glow_lines(330, 190, 222, [(165, 192), (40, 192), (290, 192), (100, -4), (250, -4)], 2600, 150)
     px, py = 24, 22
     img.shape(rect(px - 2, py - 2, px + 332, py + 192), (40, 28, 20))
     img.shape(rect(px - 1, py - 1, px + 331, py + 191), (250, 240, 222))

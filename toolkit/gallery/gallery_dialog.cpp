@@ -138,6 +138,8 @@ INT_PTR CALLBACK galleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
       if (wParam == kAnnounceTimer) {
         KillTimer(window, kAnnounceTimer);
+        // The pointer over the two-knob slider's first knob fills the hint line for the picture.
+        r.canvas->dispatchMouse(window, WM_MOUSEMOVE, 0, MAKELPARAM(142, 136));
         std::printf("ready\n");
         std::fflush(stdout);
       } else if (wParam == kCloseTimer) {
