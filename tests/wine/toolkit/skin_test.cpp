@@ -275,6 +275,36 @@ TEST(CanvasRegistry, AnOwnedCanvasRecordsTheModuleFolderAsPluginsDir) {
   EXPECT_EQ(std::string(readPluginsDir(&size).c_str()), folder);
 }
 
+bool uninstallKeyExists() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_TRUE(uninstallKeyExists());
+  CanvasState first;
+  { Canvas construction(&first, self(), nullptr); }  // construction alone, no window
+  EXPECT_FALSE(uninstallKeyExists());
+
+  // A key with a subkey survives, and construction goes on regardless.
+  const std::string child = std::string(kUninstallKey) + "Child";
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  CanvasState state;
+  Canvas canvas(&state, self(), nullptr);
+  EXPECT_TRUE(uninstallKeyExists());
+  EXPECT_EQ(state.elementCount, 0);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, child.c_str());
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
 TEST(CanvasPaint, AMissingBackgroundSkinStillPaints) {
   CanvasWindow w(120, 90, nullptr, (20u << 16) | 3999u);
   ASSERT_NE(w.state.backgroundSkin, nullptr);
