@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/render_image.h"
 #include "engine/factory_presets.h"
-#include "engine/final_render.h"
 #include "engine/render_job.h"
 #include "engine/render_state.h"
 #include "engine/settings_record.h"
@@ -59,18 +59,11 @@ Image tiled(const Image& tile, int32_t width, int32_t height) {
 
 Timing timeFinalRender(const Image& image, int runs) {
   std::vector<uint8_t> out(image.data.size());
-  FinalRenderInput input;
-  input.image.inData = image.data.data();
-  input.image.outData = out.data();
-  input.image.width = image.width;
-  input.image.height = image.height;
-  input.image.inRowBytes = image.rowBytes();
-  input.planes = image.planes;
   Timing best;
   for (int i = 0; i < runs; ++i) {
     const Clock::time_point start = Clock::now();
     const std::clock_t cpuStart = std::clock();
-    if (renderFinal(input) != noErr) {
+    if (renderImage(image, out.data(), nullptr, nullptr) != noErr) {
       std::fprintf(stderr, "lumivex_bench: render failed\n");
       std::exit(1);
     }

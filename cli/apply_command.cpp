@@ -6,8 +6,8 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
+#include "cli/render_image.h"
 #include "cli/safe_output.h"
-#include "engine/final_render.h"
 #include "engine/settings_record.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
@@ -80,23 +80,8 @@ int runApply(int argc, char** argv) {
     return fail("out of memory");
   }
 
-  FinalRenderInput input;
-  input.image.inData = image.data.data();
-  input.image.outData = result.data.data();
-  input.image.width = image.width;
-  input.image.height = image.height;
-  input.image.inRowBytes = image.rowBytes();
-  if (!mask.data.empty()) {
-    input.image.haveMask = true;
-    input.image.maskData = mask.data.data();
-    input.image.maskRowBytes = mask.width;
-  }
-  input.planes = image.planes;
-  input.sixteenBit = image.sixteenBit;
-  input.record = record;
   ProgressBar progress(!options.quiet && stderrIsTerminal());
-  input.callbacks = &progress;
-  const int16_t status = renderFinal(input);
+  const int16_t status = renderImage(image, result.data.data(), &mask, record, &progress);
   progress.finish();
   if (status == userCanceledErr) return fail("interrupted; " + outPath + " not written");
   if (status != noErr) return fail("out of memory rendering " + inPath);

@@ -1,7 +1,7 @@
 # Tests that run the built lumivex program as a user would.
 file(GLOB cli_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/cli/*.cpp)
 add_executable(cli_tests ${cli_test_sources})
-target_link_libraries(cli_tests PRIVATE lumivex_engine lumivex_imageio GTest::gtest_main)
+target_link_libraries(cli_tests PRIVATE lumivex_cli GTest::gtest_main)
 add_dependencies(cli_tests lumivex)
 target_compile_definitions(cli_tests PRIVATE
   LUMIVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LUMIVEX_BINARY_DIR="${CMAKE_BINARY_DIR}"

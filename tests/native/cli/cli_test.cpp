@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/render_image.h"
 #include "engine/factory_presets.h"
-#include "engine/final_render.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
 #include "imageio/file_bytes.h"
@@ -98,21 +98,7 @@ Image crop(const Image& image, int x0, int y0, int width, int height) {
 // What the engine makes of the same input, called directly.
 std::vector<uint8_t> engineResult(const Image& image, const uint8_t* record, const GrayImage* mask) {
   std::vector<uint8_t> result(image.data.size());
-  FinalRenderInput input;
-  input.image.inData = image.data.data();
-  input.image.outData = result.data();
-  input.image.width = image.width;
-  input.image.height = image.height;
-  input.image.inRowBytes = image.rowBytes();
-  if (mask) {
-    input.image.haveMask = true;
-    input.image.maskData = mask->data.data();
-    input.image.maskRowBytes = mask->width;
-  }
-  input.planes = image.planes;
-  input.sixteenBit = image.sixteenBit;
-  input.record = record;
-  EXPECT_EQ(renderFinal(input), noErr);
+  EXPECT_EQ(renderImage(image, result.data(), mask, record), noErr);
   return result;
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/render_image.h"
 #include "engine/factory_presets.h"
-#include "engine/final_render.h"
 #include "imageio/file_bytes.h"
 #include "imageio/pam.h"
 
@@ -75,15 +75,7 @@ TEST(CliWindows, ApplyGivesTheFinalRenderOfTheSamePam) {
     ASSERT_EQ(runLumivex("apply \"" + in + "\" \"" + out + "\" --quiet"), 0u);
 
     std::vector<uint8_t> expected(image.data.size());
-    FinalRenderInput input;
-    input.image.inData = image.data.data();
-    input.image.outData = expected.data();
-    input.image.width = image.width;
-    input.image.height = image.height;
-    input.image.inRowBytes = image.rowBytes();
-    input.planes = image.planes;
-    input.sixteenBit = image.sixteenBit;
-    ASSERT_EQ(renderFinal(input), noErr);
+    ASSERT_EQ(renderImage(image, expected.data(), nullptr, nullptr), noErr);
     Image written;
     ASSERT_TRUE(readPam(out, written, error)) << error;
     EXPECT_TRUE(written.data == expected);

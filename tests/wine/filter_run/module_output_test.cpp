@@ -2,7 +2,7 @@
 // bytes as the engine's final render of the same image and record. The
 // engine's own outputs are pinned for every architecture, so this ties both
 // modules to them.
-#include "engine/final_render.h"
+#include "cli/render_image.h"
 #include "filter_run_support.h"
 
 namespace lumivex {
@@ -11,21 +11,7 @@ namespace {
 
 std::vector<uint8_t> engineOutput(const Image& image, const GrayImage* mask, const uint8_t* record) {
   std::vector<uint8_t> out = image.data;  // as the host hands it over: the source
-  FinalRenderInput input;
-  input.image.inData = image.data.data();
-  input.image.outData = out.data();
-  input.image.width = image.width;
-  input.image.height = image.height;
-  input.image.inRowBytes = image.rowBytes();
-  if (mask) {
-    input.image.haveMask = true;
-    input.image.maskData = mask->data.data();
-    input.image.maskRowBytes = mask->width;
-  }
-  input.planes = image.planes;
-  input.sixteenBit = image.sixteenBit;
-  input.record = record;
-  EXPECT_EQ(renderFinal(input), noErr);
+  EXPECT_EQ(renderImage(image, out.data(), mask, record), noErr);
   return out;
 }
 
