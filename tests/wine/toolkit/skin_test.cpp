@@ -275,13 +275,16 @@ TEST(CanvasRegistry, AnOwnedCanvasRecordsTheModuleFolderAsPluginsDir) {
   EXPECT_EQ(std::string(readPluginsDir(&size).c_str()), folder);
 }
 
-bool uninstallKeyExists() {
+[[maybe_unused]] bool uninstallKeyExists() {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
 
+// The key path names the 64-bit view's redirection node itself; a 32-bit
+// process sees it through the redirector, so the check is made in 64 bits.
+#ifdef _WIN64
 TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -304,6 +307,7 @@ TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) 
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, child.c_str());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
 }
+#endif
 
 TEST(CanvasPaint, AMissingBackgroundSkinStillPaints) {
   CanvasWindow w(120, 90, nullptr, (20u << 16) | 3999u);
