@@ -177,14 +177,15 @@ void firstWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t row
   }
 }
 
-// Pass 2: F1, then the first tone curve at 8-bit scale.
+// Pass 2: F1 a whole row at a time (its interior goes in tiles), then the
+// first tone curve at 8-bit scale over the row.
 void firstFractalRows(const Chunk& ch, const ToneCurve& curve, const double* table, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   const RayKernel& kernel = gKernels[kF1];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    fractalRow(kernel, row, 0, job.width, job.buffers[1], job.buffers[2]);
     int16_t* out = ch.pixel(2, row, 0);
     for (int32_t column = 0; column < job.width; ++column, out += 3) {
-      fractalPixel(kernel, row, column, job.buffers[1], job.buffers[2]);
       const Rgb o = toneOf(curve, table, out);
       for (int c = 0; c < 3; ++c) out[c] = truncToInt16(o.c[c] * 255);
     }
@@ -210,8 +211,7 @@ void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   const RayKernel& kernel = gKernels[kF2];
   for (int32_t row = rowBegin; row < rowEnd; ++row)
-    for (int32_t column = 0; column < job.width; ++column)
-      fractalPixel(kernel, row, column, job.buffers[3], job.buffers[4]);
+    fractalRow(kernel, row, 0, job.width, job.buffers[3], job.buffers[4]);
 }
 
 // Pass 5: second tone curve, mix with the source, selection, output.
