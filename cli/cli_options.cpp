@@ -33,14 +33,14 @@ bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions
       options.positional.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : kOptions)
-      if (arg == s.flag) spec = &s;
-    if (!spec || !(allowed & spec->bit)) {
+      if (arg == s.flag) option = &s;
+    if (!option || !(allowed & option->bit)) {
       error = "unknown option " + arg + " for this command";
       return false;
     }
-    if (spec->bit == kOptQuiet) {
+    if (option->bit == kOptQuiet) {
       options.quiet = true;
       continue;
     }
@@ -49,13 +49,13 @@ bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions
       return false;
     }
     const std::string value = argv[++i];
-    if (spec->bit == kOptSet) {
+    if (option->bit == kOptSet) {
       options.assignments.push_back(value);
-    } else if (!(options.*(spec->text)).empty()) {
+    } else if (!(options.*(option->text)).empty()) {
       error = arg + " given twice";
       return false;
     } else {
-      options.*(spec->text) = value;
+      options.*(option->text) = value;
     }
   }
   if (!options.preset.empty() && !options.recordFile.empty()) {
