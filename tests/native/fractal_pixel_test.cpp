@@ -271,13 +271,6 @@ TEST(HsvInt, RoundTripWithinOneStep) {
 namespace lumivex {
 namespace {
 
-void expectWrittenSamples(const Image& out) {
-  for (int16_t v : out.data) {
-    ASSERT_GE(v, 0);
-    ASSERT_LE(v, 32767);
-  }
-}
-
 TEST(BadInputFractalPixel, EveryModeAndLinesModeOnTinyImages) {
   const int32_t sizes[][2] = {{1, 1}, {1, 5}, {5, 1}, {4, 3}};
   uint32_t seed = 200;

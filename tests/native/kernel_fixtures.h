@@ -1,5 +1,7 @@
 #pragma once
 // Kernels and images shared by the ray kernel and pixel operation tests.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -77,6 +79,14 @@ inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi
     }
   }
   return img;
+}
+
+// Every written sample lies on the 15-bit scale.
+inline void expectWrittenSamples(const Image& out) {
+  for (int16_t v : out.data) {
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 32767);
+  }
 }
 
 }  // namespace lumivex

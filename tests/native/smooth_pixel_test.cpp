@@ -142,13 +142,6 @@ TEST(SmoothPixelGolden, TypicalKernels) {
 namespace lumivex {
 namespace {
 
-void expectWrittenSamples(const Image& out) {
-  for (int16_t v : out.data) {
-    ASSERT_GE(v, 0);
-    ASSERT_LE(v, 32767);
-  }
-}
-
 TEST(BadInputSmoothPixel, ExtremeKernelsOnTinyImagesOfAnyValues) {
   struct Case {
     int32_t radius, shape;
