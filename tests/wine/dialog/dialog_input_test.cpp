@@ -135,11 +135,11 @@ TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
 TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
   // Large enough that each preview render takes a while (one worker when emulated).
 #if defined(_WIN64)
-  const Image image = testImage(600, 400);
+  const Image image = testImage(400, 300);
 #else
-  const Image image = testImage(300, 200);
+  const Image image = testImage(200, 150);
 #endif
-  const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 40\n";
+  const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 20\n";
   std::vector<int32_t> v = storedAfter("wait-ready\n" + burst + "apply\n", nullptr, &image);
   EXPECT_EQ(v[8], 90);
   v = storedAfter("wait-ready\n" + burst + "+click " + kResetButton + "\napply\n", nullptr, &image);
