@@ -70,8 +70,12 @@ TEST_F(PresetStoreTest, EnumerationListsEveryValueAndHidesNothingAfterAnOverlong
   EXPECT_EQ(listed, expected);
   ASSERT_EQ(entries.size(), expected.size());
   for (const PresetValue& value : values) {
-    if (value.name == "Soft") EXPECT_EQ(std::vector<uint8_t>(value.data, value.data + kRecordLength), record(6, false));
-    if (value.name == "Long") EXPECT_EQ(value.dataLength, 65u);
+    if (value.name == "Soft") {
+      EXPECT_EQ(std::vector<uint8_t>(value.data, value.data + kRecordLength), record(6, false));
+    }
+    if (value.name == "Long") {
+      EXPECT_EQ(value.dataLength, 65u);
+    }
   }
 
   // Read by name: type and length are checked, the buffer never keeps old bytes.
