@@ -5,58 +5,29 @@
 
 #include "engine/render_state.h"
 #include "engine/working_buffers.h"
-#include "toolkit/navigator_math.h"
 #include "toolkit/preview_math.h"
 
 namespace lumivex {
 
-namespace {
-
-// The dialog as an interactive render sees it, without widgets: the
-// parameters come from the record, input never interrupts.
-class ReferenceHost final : public InteractiveHost {
- public:
-  explicit ReferenceHost(const NavigatorView& navigator) : navigator_(navigator) {}
-  PreviewSurface& preview() override { return surface; }
-  void advanceProgress(int32_t) override {}
-  int pollInput() override { return 0; }
-  bool takePreviewOnRequest() override { return false; }
-  void setPreviewToggleOn() override {}
-  bool hasCanvas() override { return false; }
-  int32_t widgetValue(int) override { return 0; }
-  void setWidgetValue(int, int32_t) override {}
-  void setScaleSelectorsInput(bool) override {}
-  void syncView() override {
-    ViewState state{gRenderState.previewScale, gRenderState.viewChangeCounter, gRenderState.viewOriginX,
-                    gRenderState.viewOriginY};
-    lumivex::syncView(navigator_, state);
-    gRenderState.viewChangeCounter = state.changeCounter;
-    gRenderState.viewOriginX = state.originX;
-    gRenderState.viewOriginY = state.originY;
-  }
-  void renderFinished() override {}
-  void requestRepaint() override {}
-  uint32_t tickCount() override { return 1; }
-
-  PreviewSurface surface;
-
- private:
-  NavigatorView navigator_;
-};
-
-// The navigator as the user left it: made at Fit, switched to the scale,
-// then moved.
-NavigatorView navigatorAt(const HostImage& host, int32_t previewWidth, const ReferenceView& view) {
-  NavigatorView navigator =
-      makeNavigatorView(navigatorSize(host.width, host.height), previewWidth, host.width, host.height);
-  ViewState state{view.scale, 0, 0, 0};
-  syncView(navigator, state);
-  if (view.viewX != navigator.viewX || view.viewY != navigator.viewY)
-    dragView(navigator, navigator.viewX, navigator.viewY, view.viewX - navigator.viewX, view.viewY - navigator.viewY);
-  return navigator;
+void PreviewRenderHost::syncView() {
+  ViewState state{gRenderState.previewScale, gRenderState.viewChangeCounter, gRenderState.viewOriginX,
+                  gRenderState.viewOriginY};
+  lumivex::syncView(navigator_, state);
+  gRenderState.viewChangeCounter = state.changeCounter;
+  gRenderState.viewOriginX = state.originX;
+  gRenderState.viewOriginY = state.originY;
 }
 
-}  // namespace
+NavigatorView navigatorAt(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth, int32_t scale,
+                          int32_t viewX, int32_t viewY) {
+  NavigatorView navigator =
+      makeNavigatorView(navigatorSize(imageWidth, imageHeight), previewWidth, imageWidth, imageHeight);
+  ViewState state{scale, 0, 0, 0};
+  lumivex::syncView(navigator, state);
+  if (viewX != navigator.viewX || viewY != navigator.viewY)
+    dragView(navigator, navigator.viewX, navigator.viewY, viewX - navigator.viewX, viewY - navigator.viewY);
+  return navigator;
+}
 
 ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool sixteenBit, const uint8_t* record,
                                   PreviewGeometry geometry, ReferenceView view) {
@@ -83,14 +54,15 @@ ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool si
   gRenderState.previewScale = view.scale;
   resetKernelsForRun();
 
-  ReferenceHost ui(navigatorAt(host, width, view));
-  ui.surface.source = source.data();
-  ui.surface.output = output.data();
-  ui.surface.mask = host.haveMask ? mask.data() : nullptr;
-  ui.surface.width = width;
-  ui.surface.imageColumns = fit.columns;
-  ui.surface.imageRows = fit.rows;
-  ui.surface.dataReady = true;
+  PreviewSurface surface;
+  surface.source = source.data();
+  surface.output = output.data();
+  surface.mask = host.haveMask ? mask.data() : nullptr;
+  surface.width = width;
+  surface.imageColumns = fit.columns;
+  surface.imageRows = fit.rows;
+  surface.dataReady = true;
+  PreviewRenderHost ui(surface, navigatorAt(host.width, host.height, width, view.scale, view.viewX, view.viewY));
 
   auto context = std::make_unique<RenderContext>();
   std::memcpy(context->workingBlock, record, kRecordLength);
@@ -107,8 +79,8 @@ ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool si
 
   result.width = width;
   result.height = height;
-  result.imageColumns = ui.surface.imageColumns;
-  result.imageRows = ui.surface.imageRows;
+  result.imageColumns = surface.imageColumns;
+  result.imageRows = surface.imageRows;
   result.originX = gRenderState.viewOriginX;
   result.originY = gRenderState.viewOriginY;
   gRenderState = saved;

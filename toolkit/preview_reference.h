@@ -9,8 +9,40 @@
 
 #include "engine/preview_geometry.h"
 #include "engine/render_job.h"
+#include "toolkit/navigator_math.h"
 
 namespace lumivex {
+
+// The dialog as an interactive render sees it, without widgets: parameters
+// come from the record, input never interrupts, the navigator's view is the
+// one given. Renders into surface.
+class PreviewRenderHost final : public InteractiveHost {
+ public:
+  PreviewRenderHost(PreviewSurface& surface, const NavigatorView& navigator)
+      : surface_(surface), navigator_(navigator) {}
+  PreviewSurface& preview() override { return surface_; }
+  void advanceProgress(int32_t) override {}
+  int pollInput() override { return 0; }
+  bool takePreviewOnRequest() override { return false; }
+  void setPreviewToggleOn() override {}
+  bool hasCanvas() override { return false; }
+  int32_t widgetValue(int) override { return 0; }
+  void setWidgetValue(int, int32_t) override {}
+  void setScaleSelectorsInput(bool) override {}
+  void syncView() override;  // the navigator's syncView on the module-wide view state
+  void renderFinished() override {}
+  void requestRepaint() override {}
+  uint32_t tickCount() override { return 1; }
+
+ private:
+  PreviewSurface& surface_;
+  NavigatorView navigator_;
+};
+
+// The navigator as the user left it: made at Fit, switched to scale, then
+// dragged to (viewX, viewY).
+NavigatorView navigatorAt(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth, int32_t scale,
+                          int32_t viewX, int32_t viewY);
 
 struct ReferenceView {
   int32_t scale = 99;  // 99 Fit, 100 or 50
