@@ -12,10 +12,59 @@ namespace lumivex {
 const char kMakerKey[] = "Software\\Vanterra";
 const char kUninstallKey[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vanterra Plugins\\";
 
+const char* const kToolkitFontFaces[2] = {"Tahoma", "DejaVu Sans Condensed"};
+
+namespace {
+int CALLBACK noteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool faceInstalled(HDC dc, const char* face) {
+  LOGFONTA wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  EnumFontFamiliesExA(dc, &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+}  // namespace
+
+const char* toolkitFontFace() {
+  static const char* chosen = nullptr;
+  if (!chosen) {
+    chosen = kToolkitFontFaces[0];
+    if (HDC screen = GetDC(nullptr)) {
+      for (const char* face : kToolkitFontFaces) {
+        if (faceInstalled(screen, face)) {
+          chosen = face;
+          break;
+        }
+      }
+      ReleaseDC(nullptr, screen);
+    }
+  }
+  return chosen;
+}
+
 ToolkitResources& toolkitResources() {
   static ToolkitResources resources;
   return resources;
 }
+
+namespace {
+void deleteFonts(ToolkitResources& shared) {
+  if (shared.normalFont) DeleteObject(shared.normalFont);
+  if (shared.underlinedFont) DeleteObject(shared.underlinedFont);
+  shared.normalFont = nullptr;
+  shared.underlinedFont = nullptr;
+}
+}  // namespace
+
+// The module's static objects are destroyed when it unloads.
+ToolkitResources::~ToolkitResources() { deleteFonts(*this); }
+
+void releaseToolkitResources() { deleteFonts(toolkitResources()); }
 
 HDC toolkitWindowDc(HWND window) {
   HDC dc = GetDC(window);
@@ -48,7 +97,7 @@ HFONT makeFont(bool underlined) {
   LOGFONTA font = {};
   font.lfHeight = 13;
   font.lfUnderline = underlined ? 1 : 0;
-  lstrcpynA(font.lfFaceName, "Name", LF_FACESIZE);
+  lstrcpynA(font.lfFaceName, toolkitFontFace(), LF_FACESIZE);
   return CreateFontIndirectA(&font);
 }
 
@@ -67,6 +116,7 @@ Canvas::Canvas(CanvasState* canvasState, HINSTANCE module, CanvasOwner* owner) :
   state->backgroundSkin = nullptr;
   state->currentDc = nullptr;
   state->backBufferDc = nullptr;
+  state->hintOwner = nullptr;
   backBuffer = nullptr;
   srand(GetTickCount());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
@@ -170,6 +220,7 @@ void Canvas::dispose() {
   }
   // No dangling pointers stay behind for a dispatch after the dialog ended.
   state->elementCount = 0;
+  state->hintOwner = nullptr;
   if (state->ownerContext) state->ownerContext->setCanvasLink(nullptr);
 }
 
