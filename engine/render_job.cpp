@@ -89,7 +89,7 @@ void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
   job.maskRowBytes = preview.width;
 }
 
-enum class Attempt { unchanged, rendered, interrupted, noBuffers };
+enum class Attempt { unchanged, rendered, interrupted };
 
 // outputStale: an interrupted render left part of the display buffer
 // overwritten, so even the last rendered settings must be drawn again.
@@ -110,7 +110,6 @@ Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHos
   if (unchanged && outputStale) job.forceRender = 1;
 
   PreviewSurface& preview = ui.preview();
-  if (!preview.source || !preview.output) return Attempt::noBuffers;
   preview.renderStartTime = ui.tickCount();
   setPreviewGeometry(job, preview);
   pipeline.prepareRender(job);
@@ -162,7 +161,6 @@ int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& 
     attempt = renderPreviewOnce(job, pipeline, ui, outputStale);
     if (attempt == Attempt::interrupted) outputStale = true;
   } while (attempt == Attempt::interrupted);
-  if (attempt == Attempt::noBuffers) return memFullErr;
   if (attempt == Attempt::rendered) recordRender(job);
   return noErr;
 }

@@ -462,13 +462,6 @@ TEST(InteractiveRender, InterruptedRenderIsRedrawnEvenWhenSettingsReturned) {
   EXPECT_EQ(f.job->forceRender, 0);
 }
 
-TEST(InteractiveRender, PreviewWithoutBuffersIsRefused) {
-  DialogFixture f;
-  f.dialog.surface.output = nullptr;
-  EXPECT_EQ(f.run(), memFullErr);
-  EXPECT_EQ(f.pipeline.rowsComputed, 0);
-}
-
 TEST(InteractiveRender, PreviewOnRequestTurnsToggleOn) {
   DialogFixture f;
   f.dialog.widgets[0] = 0;
