@@ -330,7 +330,7 @@ HostRunResult FilterRun::run() {
   std::unique_ptr<DialogScriptRunner> script;
   if (!options_.dialogScript.empty()) {
     script = std::make_unique<DialogScriptRunner>(options_.dialogScript, options_.dialogTimeoutMs, answerer_,
-                                                  out_.scriptLog);
+                                                  out_.scriptLog, options_.echoScript);
     script->start();
   }
   while (started && err == noErr &&

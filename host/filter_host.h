@@ -46,6 +46,7 @@ struct HostRunOptions {
   // Non-empty: the dialog is driven by these steps instead of being answered.
   std::vector<ScriptStep> dialogScript;
   int dialogTimeoutMs = 120000;  // then the dialog is cancelled; 0 waits for ever
+  bool echoScript = false;       // the script's lines also go to stdout as they come
 
   // A document of this size with no pixels behind it: every buffer row is
   // the same single row (row bytes 0). Only for runs that must fail early.

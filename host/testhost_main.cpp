@@ -30,6 +30,7 @@ void usage() {
       "                                 wait MS | wait-ready | command N | click X Y [right|double] |\n"
       "                                 drag X0 Y0 X1 Y1 STEPS | key Return|Escape|F1 | info | snap FILE.pam |\n"
       "                                 list | apply | cancel | answer-next ok|cancel|yes|no\n"
+      "                                 (a step written +NAME runs at once, inside the previous step's burst)\n"
       "  --dialog-timeout MS            cancel a scripted dialog after MS (default 120000)\n"
       "  --guard-pages                  every host buffer ends at a no-access page\n"
       "  --abort-after N                abortProc answers true from its N-th call on\n"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  options.echoScript = true;  // a watcher (a screenshot) can follow the script
   PluginModule module;
   if (!module.load(modulePath, error)) {
     std::fprintf(stderr, "testhost: %s\n", error.c_str());
@@ -181,7 +183,6 @@ int main(int argc, char** argv) {
   std::printf("module name=\"%s\" category=\"%s\" entry=%s\n", escaped(module.properties().name).c_str(),
               escaped(module.properties().category).c_str(), module.properties().entryName.c_str());
   HostRunResult run = runFilter(module, inPath.empty() ? nullptr : &image, maskPath.empty() ? nullptr : &mask, options);
-  for (const std::string& line : run.scriptLog) std::printf("%s\n", line.c_str());
   for (const MessageBoxSeen& box : run.messageBoxes)
     std::printf("messagebox text=\"%s\" caption=\"%s\"\n", escaped(box.text).c_str(), escaped(box.caption).c_str());
   std::printf("%s\n", summaryLine(run).c_str());
