@@ -109,7 +109,7 @@ TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
   EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
 }
 
-TEST(SmoothPixelBitExact, FastFormMatchesReference) {
+TEST(SmoothPixelBitExact, FastFormsMatchReference) {
   struct Case {
     int32_t width, height, radius, shape;
   };
@@ -120,8 +120,9 @@ TEST(SmoothPixelBitExact, FastFormMatchesReference) {
   for (const Case& c : cases) {
     const RayKernel k = makeKernel(widthSetup(c.radius, c.shape), c.width, c.height);
     const Image img = randomImage(c.width, c.height, seed++);
-    EXPECT_EQ(smoothAll(k, img).data, smoothAll(k, img, true).data)
-        << c.width << "x" << c.height << " R" << c.radius;
+    const Image expected = smoothAll(k, img, true);
+    EXPECT_EQ(smoothAll(k, img).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
+    EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "rows " << c.width << "x" << c.height << " R" << c.radius;
   }
 }
 
