@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/kernel_dispatch.h"
 #include "engine/kernel_math.h"
 #include "engine/padded_input.h"
 #include "engine/ray_addressing.h"
+#include "engine/smooth_row_vector.h"
 
 namespace lumivex {
 
@@ -85,7 +87,15 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
   const int32_t* backward = offsets.backward.data();
   const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
   const int64_t first = int64_t{in.width()} * row;
-  for (int32_t column = 0; column < in.width(); ++column) {
+  int32_t column = 0;
+#if defined(__x86_64__)
+  if (activeKernelForm() >= KernelForm::avx2 && smoothVectorExact(k, in.maxAbs())) {
+    const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
+                             output + 3 * first, in.width()};
+    column = smoothColumnsAvx2(args);
+  }
+#endif
+  for (; column < in.width(); ++column) {
     const int16_t* centre = in.source() + 3 * (first + column);
     smoothWalk(
         k,
