@@ -111,6 +111,44 @@ TEST_F(DialogInputTest, RandomSettingsStayInTheirRanges) {
   }
 }
 
+// The noise-mode selector's popup opens over the dialog, five choices to a
+// row, and a click on a choice picks it (popup cell 3 is the fourth mode).
+TEST_F(DialogInputTest, NoiseModePopupAnswersAClick) {
+  const std::string selector = at(c + 153 + 7, 414 + 7);
+  // The popup's bottom-right corner is at the selector's top-left; cells of
+  // 15 pixels, 33 apart, the first one 18 pixels in from a 1-pixel border.
+  const int popupLeft = c + 153 - 1 - (5 * 15 + 112), popupTop = 414 - 1 - ((7 / 5 + 1) * 25 + 14);
+  const std::string cell3 = at(popupLeft + 1 + 18 + 33 * 3 + 7, popupTop + 1 + 10 + 7);
+  const std::vector<int32_t> v = storedAfter("wait-ready\nclick " + selector + "\nclick " + cell3 + "\napply\n");
+  EXPECT_EQ(v[23], 3);
+}
+
+// A record from outside with values beyond the widgets' ranges: each widget
+// limits its value (sliders to their track, two-knob sliders also keep the
+// second knob a knob's width below the first, selectors to their last
+// state), and that is what the preview shows and the run stores.
+TEST_F(DialogInputTest, OutOfRangeRecordIsLimitedByTheWidgets) {
+  std::vector<int32_t> fields = glowWire();
+  fields[6] = 3;                  // lines mode: 2 bits, 3 modes
+  fields[8] = 127;                // sharpness: 7 bits, track of 100
+  fields[10] = knobs(511, 511);   // line width: 9-bit knobs
+  fields[23] = 15;                // noise mode: 4 bits, 8 modes
+  fields[24] = 127;               // blur: track of 80
+  std::vector<uint8_t> record(kRecordLength, 0);
+  factoryPresetRecord(kGlowWire, record.data());
+  packRecord(fields.data(), record.data());
+  sealRecord(record.data(), false);
+  deleteLastUsed();
+  const HostRunResult r = run(fixture("tulips-48x40.pam"), scripted("wait-ready\napply\n", withRecord(record)));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  const std::vector<int32_t> stored = fieldsOf(lastUsedOrEmpty());
+  EXPECT_EQ(stored[6], 2);
+  EXPECT_EQ(stored[8], 100);
+  EXPECT_EQ(stored[10], knobs(100, 88));
+  EXPECT_EQ(stored[23], 7);
+  EXPECT_EQ(stored[24], 80);
+}
+
 // Undo and redo walk the recorded renders; scale changes render without a
 // new entry, so undo after one goes back past the state before it.
 TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
