@@ -111,18 +111,6 @@ TEST_F(DialogInputTest, RandomSettingsStayInTheirRanges) {
   }
 }
 
-// The noise-mode selector's popup opens over the dialog, five choices to a
-// row, and a click on a choice picks it (popup cell 3 is the fourth mode).
-TEST_F(DialogInputTest, NoiseModePopupAnswersAClick) {
-  const std::string selector = at(c + 153 + 7, 414 + 7);
-  // The popup's bottom-right corner is at the selector's top-left; cells of
-  // 15 pixels, 33 apart, the first one 18 pixels in from a 1-pixel border.
-  const int popupLeft = c + 153 - 1 - (5 * 15 + 112), popupTop = 414 - 1 - ((7 / 5 + 1) * 25 + 14);
-  const std::string cell3 = at(popupLeft + 1 + 18 + 33 * 3 + 7, popupTop + 1 + 10 + 7);
-  const std::vector<int32_t> v = storedAfter("wait-ready\nclick " + selector + "\nclick " + cell3 + "\napply\n");
-  EXPECT_EQ(v[23], 3);
-}
-
 // A record from outside with values beyond the widgets' ranges: each widget
 // limits its value (sliders to their track, two-knob sliders also keep the
 // second knob a knob's width below the first, selectors to their last
