@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <system_error>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,21 +47,41 @@ void forEachBand(int32_t begin, int32_t end, int32_t workers,
     body(begin, end);
     return;
   }
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(bands - 1));
-  std::vector<int32_t> leftOver;
-  for (int32_t k = 1; k < bands; ++k) {
-    const int32_t b = bandStart(k);
-    const int32_t e = bandStart(k + 1);
+  // A band that throws (std::bad_alloc from a table) must not end the
+  // process: the first exception is kept, every thread is joined, and it is
+  // thrown again on the calling thread.
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto guarded = [&](int32_t k) {
     try {
-      threads.emplace_back(body, b, e);
-    } catch (const std::system_error&) {
+      body(bandStart(k), bandStart(k + 1));
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  std::vector<int32_t> leftOver;
+  try {
+    threads.reserve(static_cast<size_t>(bands - 1));
+    leftOver.reserve(static_cast<size_t>(bands - 1));
+  } catch (...) {
+    body(begin, end);  // no room to track threads: all bands here
+    return;
+  }
+  for (int32_t k = 1; k < bands; ++k) {
+    // Whatever stops a thread from starting (no resources, no memory), its
+    // band is computed here instead.
+    try {
+      threads.emplace_back(guarded, k);
+    } catch (...) {
       leftOver.push_back(k);
     }
   }
-  body(bandStart(0), bandStart(1));
-  for (const int32_t k : leftOver) body(bandStart(k), bandStart(k + 1));
+  guarded(0);
+  for (const int32_t k : leftOver) guarded(k);
   for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace lumivex

@@ -19,8 +19,9 @@ void setWorkerCount(int32_t count);
 
 // Calls body(bandBegin, bandEnd) for consecutive bands covering [begin, end),
 // at most `workers` of them at once; the calling thread computes one band
-// itself and returns when all are done. A thread that cannot be started
-// leaves its band to the calling thread.
+// itself and returns when all are done. A thread that cannot be started,
+// for whatever reason, leaves its band to the calling thread. An exception
+// thrown by a band is thrown again here once every band has ended.
 void forEachBand(int32_t begin, int32_t end, int32_t workers,
                  const std::function<void(int32_t, int32_t)>& body);
 

@@ -1,6 +1,7 @@
 #include "engine/worker_pool.h"
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,23 @@ TEST(WorkerPool, BandsCoverEveryRowOnce) {
     for (int32_t row = 0; row <= c.end; ++row)
       EXPECT_EQ(hits[static_cast<size_t>(row)].load(), row >= c.begin && row < c.end ? 1 : 0) << row;
     EXPECT_LE(calls.load(), std::max(c.workers, 1));
+  }
+}
+
+// A table that cannot be allocated inside a worker's band must reach the
+// caller (which reports memFullErr), not end the process; the other bands
+// still run to their end before it is thrown.
+TEST(WorkerPool, ExceptionOfAnyBandIsThrownOnTheCallingThreadAfterAllBands) {
+  for (int32_t failing : {0, 2, 3}) {
+    std::atomic<int> finished{0};
+    auto run = [&] {
+      forEachBand(0, 40, 4, [&](int32_t b, int32_t) {
+        if (b == failing * 10) throw std::bad_alloc();
+        ++finished;
+      });
+    };
+    EXPECT_THROW(run(), std::bad_alloc) << "band " << failing;
+    EXPECT_EQ(finished.load(), 3) << "band " << failing;
   }
 }
 
