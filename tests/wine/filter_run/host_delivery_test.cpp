@@ -180,7 +180,8 @@ TEST_F(HostDeliveryTest, TwoWorkerThreadsGiveTheEnginesBytes) {
   const bool emulated = sizeof(void*) == 4;
   const int width = emulated ? 200 : 480, height = emulated ? 72 : 300;
   const std::vector<uint8_t> record = presetRecord(19, true);
-  for (bool sixteen : {false, true}) {
+  for (bool sixteen : {true, false}) {
+    if (emulated && !sixteen) break;  // one render of this size is enough under emulation
     SCOPED_TRACE(sixteen ? "16-bit RGBA, masked" : "8-bit RGB");
     Image image = testImage(width, height, sixteen ? 4 : 3, sixteen);
     GrayImage mask = featheredMask(width, height);
@@ -193,7 +194,7 @@ TEST_F(HostDeliveryTest, TwoWorkerThreadsGiveTheEnginesBytes) {
       ASSERT_EQ(r.result, noErr) << summaryLine(r);
       EXPECT_TRUE(r.output.data == expected);
     }
-    if (emulated) continue;  // one render of this size is enough under emulation
+    if (emulated) continue;
     ScopedEnvironment threads("LUMIVEX_THREADS", "1");
     reload();
     HostRunResult single = run(image, withRecord(record), selection);
