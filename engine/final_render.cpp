@@ -23,7 +23,7 @@ int16_t renderFinal(const FinalRenderInput& input) {
   else
     factoryPresetRecord(kDefaultPresetIndex, context->workingBlock);
   context->planes = input.planes;
-  return renderRun(*context, input.image, input.callbacks, nullptr);
+  return renderRun(*context, input.image, input.callbacks, nullptr, input.pipeline);
 }
 
 }  // namespace lumivex

@@ -52,7 +52,8 @@ bool hostImageFits(const HostImage& image, int32_t planes, bool sixteenBit) {
   return !image.haveMask || image.maskRowBytes >= image.width;
 }
 
-int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage) {
+int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage,
+                  PassPipeline* pipeline) {
   if (!image.inData || !image.outData || (image.haveMask && !image.maskData)) return memFullErr;
   if (!hostImageFits(image, context.planes, gRenderState.sixteenBit != 0)) return filterBadParameters;
   applyPreviewGeometry(image.width, image.height);
@@ -66,7 +67,7 @@ int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks*
 
   const HostLinks links(context, image, callbacks, stage);
   int16_t result = stage ? stage->beforeFinalRender(*job) : noErr;
-  if (result == noErr) result = runRender(*job);
+  if (result == noErr) result = runRender(*job, pipeline ? *pipeline : enginePipeline());
   return result;
 }
 

@@ -30,6 +30,8 @@ bool hostImageFits(const HostImage& image, int32_t planes, bool sixteenBit);
 // updates the module-wide render state (preview width, fit factor, image
 // size); gRenderState.sixteenBit says how to read the image. Exceptions
 // (std::bad_alloc from a table) pass through after everything is freed.
-int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage);
+// pipeline null: the engine's own.
+int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage,
+                  PassPipeline* pipeline = nullptr);
 
 }  // namespace lumivex
