@@ -1,6 +1,7 @@
 // Render times of the default preset: final renders at three sizes, one
 // preview-sized render as the dialog makes it, and the re-render after a
-// change of mix, which finds the four kernels clean.
+// change of mix, which finds the four kernels clean. With --families, the
+// final render time of every factory preset, summed per preset family.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -38,7 +39,7 @@ double cpuSecondsSince(std::clock_t start) { return double(std::clock() - start)
 
 struct Timing {
   double wall = 1e30;
-  double cpu = 0;
+  double cpu = 1e30;
 };
 
 // The sample photo repeated to width x height.
@@ -57,18 +58,18 @@ Image tiled(const Image& tile, int32_t width, int32_t height) {
   return image;
 }
 
-Timing timeFinalRender(const Image& image, int runs) {
+Timing timeFinalRender(const Image& image, int runs, const uint8_t* record = nullptr) {
   std::vector<uint8_t> out(image.data.size());
   Timing best;
   for (int i = 0; i < runs; ++i) {
     const Clock::time_point start = Clock::now();
     const std::clock_t cpuStart = std::clock();
-    if (renderImage(image, out.data(), nullptr, nullptr) != noErr) {
+    if (renderImage(image, out.data(), nullptr, record) != noErr) {
       std::fprintf(stderr, "lumivex_bench: render failed\n");
       std::exit(1);
     }
-    const double wall = secondsSince(start);
-    if (wall < best.wall) best = {wall, cpuSecondsSince(cpuStart)};
+    best.wall = std::min(best.wall, secondsSince(start));
+    best.cpu = std::min(best.cpu, cpuSecondsSince(cpuStart));
   }
   return best;
 }
@@ -151,13 +152,54 @@ PreviewTimes timePreviewRenders(const Image& image) {
   return times;
 }
 
+// A preset's family: its name without a trailing numbered or lettered
+// variant (CRAYON_30 and SKETCH_X1 belong to CRAYON and SKETCH).
+std::string presetFamily(const std::string& name) {
+  const size_t cut = name.rfind('_');
+  if (cut == std::string::npos) return name;
+  const std::string tail = name.substr(cut + 1);
+  const bool variant = tail.size() == 1 || tail.find_first_of("0123456789") != std::string::npos;
+  return variant ? name.substr(0, cut) : name;
+}
+
+// Processor time is the figure to compare: the wall clock on a shared
+// machine mostly measures the neighbours.
+void timeFamilies(const Image& image, int runs) {
+  std::printf("final render %dx%d per preset family (best of %d per preset):\n", image.width, image.height, runs);
+  double totalCpu = 0, totalWall = 0;
+  for (int first = 0; first < kFactoryPresetCount;) {
+    const std::string family = presetFamily(kFactoryPresets[first].resourceName);
+    int last = first;
+    while (last + 1 < kFactoryPresetCount && presetFamily(kFactoryPresets[last + 1].resourceName) == family) ++last;
+    double cpu = 0, wall = 0;
+    for (int i = first; i <= last; ++i) {
+      uint8_t record[kRecordLength];
+      factoryPresetRecord(i, record);
+      const Timing t = timeFinalRender(image, runs, record);
+      cpu += t.cpu;
+      wall += t.wall;
+    }
+    std::printf("  %-14s %d preset%s  cpu %7.3f s  wall %7.3f s\n", family.c_str(), last - first + 1,
+                last > first ? "s" : " ", cpu, wall);
+    std::fflush(stdout);
+    totalCpu += cpu;
+    totalWall += wall;
+    first = last + 1;
+  }
+  std::printf("  all presets            cpu %7.3f s  wall %7.3f s\n", totalCpu, totalWall);
+}
+
 int run(int argc, char** argv) {
   int runs = 1;
+  bool families = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--families") == 0) {
+      families = true;
     } else {
-      std::fprintf(stderr, "usage: lumivex_bench [--runs N]   (best of N final renders per size)\n");
+      std::fprintf(stderr,
+                   "usage: lumivex_bench [--runs N] [--families]   (best of N final renders per size or preset)\n");
       return 2;
     }
   }
@@ -174,6 +216,10 @@ int run(int argc, char** argv) {
   std::printf("LUMIVEX_THREADS=%s, worker threads %d, cores %u, best of %d\n", threadsEnv ? threadsEnv : "(unset)",
               workerCount(), std::thread::hardware_concurrency(), runs);
 
+  if (families) {
+    timeFamilies(tiled(tile, 600, 400), runs);
+    return 0;
+  }
   const struct {
     int32_t width, height;
   } sizes[] = {{500, 500}, {1000, 1000}, {2000, 2000}};
