@@ -49,12 +49,15 @@ int fail(const std::string& message) {
 int runApply(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!parseOptions(argc, argv, 2, kOptPreset | kOptRecord | kOptSet | kOptMask | kOptQuiet, options, error)) {
+  if (!parseOptions(argc, argv, 2, kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet, options,
+                    error)) {
     reportError(error);
     return kExitUsage;
   }
   if (options.positional.size() != 2) {
-    reportError("usage: lumivex apply IN OUT [--preset NAME | --record FILE] [--set FIELD=VALUE]... [--mask FILE]");
+    reportError(
+        "usage: lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... "
+        "[--mask FILE]");
     return kExitUsage;
   }
   const std::string& inPath = options.positional[0];

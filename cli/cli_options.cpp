@@ -1,9 +1,12 @@
 #include "cli/cli_options.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "cli/setting_names.h"
 #include "engine/factory_presets.h"
+#include "engine/preset_file.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
 #include "imageio/file_bytes.h"
@@ -22,6 +25,7 @@ const OptionSpec kOptions[] = {
     {"--preset", kOptPreset, &CliOptions::preset}, {"--record", kOptRecord, &CliOptions::recordFile},
     {"--mask", kOptMask, &CliOptions::maskFile},   {"--show", kOptShow, &CliOptions::showFile},
     {"--set", kOptSet, nullptr},                   {"--quiet", kOptQuiet, nullptr},
+    {"--preset-file", kOptPresetFile, &CliOptions::presetFile}, {"--reg", kOptReg, &CliOptions::regFile},
 };
 
 }  // namespace
@@ -62,8 +66,49 @@ bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions
     error = "--preset and --record exclude each other";
     return false;
   }
+  if (!options.presetFile.empty() && options.preset.empty()) {
+    error = "--preset-file needs --preset NAME (see lumivex presets --reg FILE)";
+    return false;
+  }
   return true;
 }
+
+bool readPresetFileAt(const std::string& path, std::vector<FilePreset>& presets, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!readPresetFile(in, kFilterKeyPath, presets, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  if (in.bad()) {
+    error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool presetFromFile(const CliOptions& options, uint8_t* record, std::string& error) {
+  std::vector<FilePreset> presets;
+  if (!readPresetFileAt(options.presetFile, presets, error)) return false;
+  for (const FilePreset& p : presets) {
+    if (!ansiEqualIgnoringCase(p.value.name, options.preset)) continue;
+    if (p.mark == kInvalidPreset) {
+      error = options.presetFile + ": preset '" + options.preset + "' is not a valid settings record";
+      return false;
+    }
+    std::memcpy(record, p.value.data, kRecordLength);
+    return true;
+  }
+  error = options.presetFile + ": no preset '" + options.preset + "' (see lumivex presets --reg FILE)";
+  return false;
+}
+
+}  // namespace
 
 bool readRecordFile(const std::string& path, uint8_t* record, std::string& error) {
   std::vector<uint8_t> bytes;
@@ -87,6 +132,8 @@ bool buildRecord(const CliOptions& options, uint8_t* record, std::string& error)
       error = options.recordFile + ": bad checksum in settings record";
       return false;
     }
+  } else if (!options.presetFile.empty()) {
+    if (!presetFromFile(options, record, error)) return false;
   } else {
     int index = kDefaultPresetIndex;
     if (!options.preset.empty()) {

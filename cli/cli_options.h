@@ -12,6 +12,8 @@ struct CliOptions {
   std::string recordFile;   // --record FILE
   std::string maskFile;     // --mask FILE
   std::string showFile;     // --show FILE
+  std::string presetFile;   // --preset-file FILE.reg: --preset names one of its presets
+  std::string regFile;      // --reg FILE.reg
   std::vector<std::string> assignments;  // --set FIELD=VALUE, in order
   bool quiet = false;
 };
@@ -24,15 +26,22 @@ enum OptionSet : unsigned {
   kOptMask = 8,
   kOptQuiet = 16,
   kOptShow = 32,
+  kOptPresetFile = 64,
+  kOptReg = 128,
 };
 
 bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions& options, std::string& error);
 
-// The record of --preset or --record (default preset when neither), with
+// The record of --preset (a factory preset, or with --preset-file a preset of
+// that export file) or --record (default preset when neither), with
 // every --set applied and the record resealed.
 bool buildRecord(const CliOptions& options, uint8_t* record /* 64 bytes */, std::string& error);
 
 // Reads a 64-byte record file; false when the file is unreadable or not 64 bytes.
 bool readRecordFile(const std::string& path, uint8_t* record, std::string& error);
+
+struct FilePreset;
+// The presets of an export file (registry script) of the filter key.
+bool readPresetFileAt(const std::string& path, std::vector<FilePreset>& presets, std::string& error);
 
 }  // namespace lumivex

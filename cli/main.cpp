@@ -18,13 +18,15 @@ namespace {
 void printUsage(FILE* out) {
   std::fprintf(out,
                "usage:\n"
-               "  lumivex apply IN OUT [--preset NAME | --record FILE] [--set FIELD=VALUE]... [--mask FILE] [--quiet]\n"
-               "  lumivex presets\n"
-               "  lumivex record [--preset NAME | --record FILE] [--set FIELD=VALUE]... > FILE\n"
+               "  lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]...\n"
+               "                [--mask FILE] [--quiet]\n"
+               "  lumivex presets [--reg FILE.reg]\n"
+               "  lumivex record [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... > FILE\n"
                "  lumivex record --show FILE\n"
                "\n"
                "NAME is a preset's list text (\"Glow Wire\") or resource name (GLOW_WIRE), any case;\n"
-               "the default preset is used when none is given.\n"
+               "with --preset-file, the name of a user preset in a file exported by the filter dialog.\n"
+               "The default preset is used when none is given.\n"
                "Images: .pam%s; masks: .pgm%s, 8-bit, the size of the image.\n"
                "FIELD (VALUE within the field's bits; two-knob fields as FIRST/SECOND):\n ",
                formatAvailable(ImageFormat::Png) ? ", .png, .jpg/.jpeg, .tif/.tiff" : "",

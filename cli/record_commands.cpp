@@ -1,12 +1,14 @@
 // lumivex presets, lumivex record.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/setting_names.h"
 #include "engine/factory_presets.h"
+#include "engine/preset_file.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
 
@@ -45,14 +47,36 @@ int showRecord(const std::string& path) {
   return kExitOk;
 }
 
+// The presets of an export file as the filter's list shows them: the mark
+// ('#' marked, '>' valid, '?' not a preset) and the name.
+int listFilePresets(const std::string& path) {
+  std::vector<FilePreset> presets;
+  std::string error;
+  if (!readPresetFileAt(path, presets, error)) {
+    reportError(error);
+    return kExitFailed;
+  }
+  for (const FilePreset& p : presets) {
+    std::string name;
+    for (char c : p.value.name) name.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+    std::printf("%c%s", p.mark, name.c_str());
+    if (p.mark == kInvalidPreset) std::printf("    (not a valid settings record)");
+    std::printf("\n");
+  }
+  if (presets.empty()) std::fprintf(stderr, "lumivex: %s holds no presets of this filter\n", path.c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 int runPresets(int argc, char** argv) {
-  if (argc > 2) {
-    reportError("presets takes no arguments");
+  CliOptions options;
+  std::string error;
+  if (!parseOptions(argc, argv, 2, kOptReg, options, error) || !options.positional.empty()) {
+    reportError(error.empty() ? "usage: lumivex presets [--reg FILE.reg]" : error);
     return kExitUsage;
   }
-  (void)argv;
+  if (!options.regFile.empty()) return listFilePresets(options.regFile);
   for (const FactoryPreset& preset : kFactoryPresets)
     std::printf("%-14s %s\n", presetDisplayName(preset.resourceName).c_str(), preset.resourceName);
   return kExitOk;
@@ -61,13 +85,14 @@ int runPresets(int argc, char** argv) {
 int runRecord(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!parseOptions(argc, argv, 2, kOptPreset | kOptRecord | kOptSet | kOptShow, options, error) ||
+  if (!parseOptions(argc, argv, 2, kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptShow, options, error) ||
       !options.positional.empty()) {
     reportError(error.empty() ? "usage: lumivex record --preset NAME [--set FIELD=VALUE]... > FILE" : error);
     return kExitUsage;
   }
   if (!options.showFile.empty()) {
-    if (!options.preset.empty() || !options.recordFile.empty() || !options.assignments.empty()) {
+    if (!options.preset.empty() || !options.recordFile.empty() || !options.presetFile.empty() ||
+        !options.assignments.empty()) {
       reportError("record --show takes no other options");
       return kExitUsage;
     }

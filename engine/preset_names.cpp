@@ -39,14 +39,14 @@ void upperAt(std::string& s, size_t i) {
   if (i < s.size()) s[i] = static_cast<char>(ansiUpper(static_cast<unsigned char>(s[i])));
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool ansiEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (ansiLower(static_cast<unsigned char>(a[i])) != ansiLower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
-
-}  // namespace
 
 std::string presetDisplayName(std::string_view name) {
   std::string s(name.substr(0, kPresetNameBuffer - 1));
@@ -78,7 +78,7 @@ std::string presetDisplayName(std::string_view name) {
 int findFactoryPreset(std::string_view text) {
   for (int i = 0; i < kFactoryPresetCount; ++i) {
     const std::string_view resource = kFactoryPresets[i].resourceName;
-    if (equalsIgnoringCase(text, resource) || equalsIgnoringCase(text, presetDisplayName(resource))) return i;
+    if (ansiEqualIgnoringCase(text, resource) || ansiEqualIgnoringCase(text, presetDisplayName(resource))) return i;
   }
   return -1;
 }

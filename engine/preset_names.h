@@ -12,6 +12,10 @@ constexpr size_t kPresetNameBuffer = 400;
 // Text is 8-bit ANSI (Windows-1252): its accented letters count as letters.
 std::string presetDisplayName(std::string_view name);
 
+// Equality of 8-bit ANSI (Windows-1252) texts ignoring case, as registry
+// value names compare.
+bool ansiEqualIgnoringCase(std::string_view a, std::string_view b);
+
 // Index of the factory preset whose resource name or list text equals text,
 // ignoring case; -1 when there is none.
 int findFactoryPreset(std::string_view text);

@@ -17,6 +17,9 @@ constexpr uint8_t kLayoutEnd = 255;
 // A layout walk stops here even without an end marker.
 constexpr int kMaxLayoutPairs = 150;
 
+// The filter's key under HKEY_CURRENT_USER: "Last Used" and the user presets.
+constexpr char kFilterKeyPath[] = "Software\\Vanterra\\Lumivex2";
+
 // (element index, bit count) pairs ended by element index 255.
 extern const uint8_t kFieldLayout[];
 

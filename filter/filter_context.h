@@ -14,7 +14,6 @@ class JPreview;
 class ProgressStrip;
 class Canvas;
 
-constexpr char kFilterKeyPath[] = "Software\\Vanterra\\Lumivex2";
 constexpr int kKeyPathCapacity = 128;
 constexpr int32_t kDefaultPresetDistance = 19;
 

@@ -10,6 +10,7 @@
 
 #include "cli/render_image.h"
 #include "engine/factory_presets.h"
+#include "engine/preset_file.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
 #include "imageio/file_bytes.h"
@@ -277,6 +278,80 @@ TEST(CliRecord, ShowPrintsTheDefaultPresetFields) {
     shown.push_back(squeezed);
   }
   EXPECT_EQ(shown, expected);
+}
+
+// An export file as the filter dialog writes it: "Last Used" (FLUFF, marked),
+// "Soft" (DEFAULT) and a value that is no record.
+std::string writeExportFile() {
+  PresetValue lastUsed, soft, broken;
+  lastUsed.name = "Last Used";
+  soft.name = "Soft";
+  for (PresetValue* v : {&lastUsed, &soft}) {
+    v->binary = true;
+    v->dataLength = kRecordLength;
+  }
+  factoryPresetRecord(findFactoryPreset("FLUFF"), lastUsed.data);
+  sealRecord(lastUsed.data, true);
+  factoryPresetRecord(findFactoryPreset("DEFAULT"), soft.data);
+  const std::string path = workDir() + "/Lumivex2 Presets.reg";
+  std::string text = presetFileHeader(kFilterKeyPath) + presetFileLine(lastUsed) + presetFileLine(soft) +
+                     "\"Broken\"=hex:01,02,03,04,05,06,07,08,09,0a\r\n";
+  std::string error;
+  EXPECT_TRUE(writeFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()), error)) << error;
+  return path;
+}
+
+TEST(CliPresetFile, ListsAndAppliesThePresetsOfAnExportFile) {
+  const std::string file = writeExportFile();
+  CliRun listed = lumivex("presets --reg " + quoted(file));
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::vector<std::string> shown = lines(listed.out);
+  ASSERT_EQ(shown.size(), 3u) << listed.out;
+  EXPECT_EQ(shown[0], "#Last Used");
+  EXPECT_EQ(shown[1], ">Soft");
+  EXPECT_EQ(shown[2].rfind("?Broken", 0), 0u) << shown[2];
+
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  struct Case {
+    const char* fromFile;
+    const char* factory;
+  } cases[] = {{"--preset 'last used' --set blur=0", "--preset FLUFF --set blur=0"}, {"--preset Soft", "--preset DEFAULT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fromFile);
+    CliRun a = lumivex("apply " + in + " " + quoted(workDir() + "/a.pam") + " --preset-file " + quoted(file) + " " +
+                       c.fromFile);
+    CliRun b = lumivex("apply " + in + " " + quoted(workDir() + "/b.pam") + " " + c.factory);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(fileText(workDir() + "/a.pam") == fileText(workDir() + "/b.pam"));
+  }
+}
+
+TEST(BadInputCli, PresetFileFailuresSayWhy) {
+  const std::string file = quoted(writeExportFile());
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  const std::string out = quoted(workDir() + "/never.pam");
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"unknown name", "apply " + in + " " + out + " --preset-file " + file + " --preset Hard", 1, "no preset 'Hard'"},
+      {"not a record", "apply " + in + " " + out + " --preset-file " + file + " --preset broken", 1, "not a valid"},
+      {"no name", "apply " + in + " " + out + " --preset-file " + file, 2, "--preset NAME"},
+      {"missing file", "presets --reg " + quoted(workDir() + "/missing.reg"), 1, "missing.reg"},
+      {"not a registry script", "presets --reg " + quoted(kSamples + "tulips.png"), 1, "not a registry script"},
+      {"with --record", "apply " + in + " " + out + " --preset-file " + file + " --preset Soft --record x", 2, "exclude"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run = lumivex(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  for (const std::string& name : folderEntries()) EXPECT_EQ(name.find("never"), std::string::npos) << name;
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// Registry writes of the setup: preset records for the user, and the
+// uninstall entry with its record of what was installed.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace lumivex::setup {
+
+// The uninstall entry, in the registry view that lists 32-bit programs.
+extern const char kUninstallEntryKey[];     // below HKEY_LOCAL_MACHINE, opened with KEY_WOW64_32KEY
+extern const char kInstalledFilesSubkey[];  // "Installed Files": value name = path, data = its kind
+extern const char kSetupCopyName[];         // "Lumivex2Setup.exe"
+
+// Create or open the key with full access and set one value: REG_SZ of the
+// text without its terminator when asText, else REG_BINARY. Results unchecked.
+void WriteUserValue(const char* key, const char* name, const void* data, DWORD length, bool asText);
+void WriteMachineValue(const char* key, const char* name, const void* data, DWORD length, bool asText);
+
+// What one installation placed on the disk.
+struct InstalledItems {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;  // made by the setup; removed when empty
+};
+
+// Writes the entry after a successful installation and adds the items to its
+// record (earlier installations into other folders stay recorded). The entry
+// keeps a subkey, so the deletion that every toolkit canvas attempts at its
+// creation leaves it in place.
+bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninstallProgram);
+
+// The recorded items; false when there is no entry.
+bool readInstalledItems(InstalledItems& items);
+// Deletes the record and the entry.
+bool deleteUninstallEntry();
+
+}  // namespace lumivex::setup
