@@ -40,7 +40,7 @@ int16_t renderFinal(const FinalRenderInput& input) {
   WorkingBuffers buffers;
   if (!buffers.allocate(gRenderState.previewWidth, image.width, image.height)) return memFullErr;
   std::memcpy(job->buffers, buffers.buffers, sizeof job->buffers);
-  return runRender(*job, enginePipeline());
+  return runRender(*job, input.pipeline ? *input.pipeline : enginePipeline());
 }
 
 }  // namespace lumivex

@@ -14,6 +14,7 @@ struct FinalRenderInput {
   bool sixteenBit = false;
   const uint8_t* record = nullptr;  // 64 bytes; null: the default preset
   HostCallbacks* callbacks = nullptr;
+  PassPipeline* pipeline = nullptr;  // null: the engine's own
 };
 
 // noErr, userCanceledErr or memFullErr.

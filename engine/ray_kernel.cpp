@@ -108,6 +108,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
   sampleCount = 0;
 
   buildCostTable(cost, shape, R);
+  maxCost = *std::max_element(cost.begin(), cost.end());
 
   std::vector<int32_t>& E = stepEnds;
   const int32_t N = buildStepEnds(E, base, R);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/worker_pool.h"
+
 namespace lumivex {
 
 namespace {
@@ -219,6 +221,7 @@ void restoreUndo(RenderJob& job, bool redo) {
 
 int16_t runRender(RenderJob& job, PassPipeline& pipeline) {
   if (!job.context) return noErr;
+  const RenderThreads threads;
   if (job.passCount < 1) job.passCount = 1;
   if (InteractiveHost* ui = job.context->interactive) return runInteractive(job, pipeline, *ui);
   return runFinal(job, pipeline);

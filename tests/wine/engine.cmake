@@ -17,3 +17,16 @@ lumivex_add_wine_test(engine_tests
   LIBS lumivex_engine lumivex_imageio
   TIMEOUT 900)
 target_include_directories(engine_tests PRIVATE ${engine_test_dir})
+
+# The checked-in outputs with each kernel form forced: x64 runs every form,
+# the 32-bit build has the portable and the SSE2 forms.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  set(engine_forms portable)
+else()
+  set(engine_forms portable sse2 avx2)
+endif()
+foreach(form ${engine_forms})
+  add_test(NAME engine_tests_${form} COMMAND engine_tests --gtest_filter=EngineGolden*
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(engine_tests_${form} PROPERTIES ENVIRONMENT "LUMIVEX_KERNELS=${form}" TIMEOUT 900)
+endforeach()
