@@ -1,5 +1,6 @@
 // lumivex apply IN OUT: the module's final render over an image file.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/settings_record.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
+#include "imageio/image_limits.h"
 
 namespace lumivex {
 
@@ -49,7 +51,8 @@ int fail(const std::string& message) {
 int runApply(int argc, char** argv) {
   CliOptions options;
   std::string error;
-  if (!parseOptions(argc, argv, 2, kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet, options,
+  if (!parseOptions(argc, argv, 2, kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet | kOptMaxPixels,
+                    options,
                     error)) {
     reportError(error);
     return kExitUsage;
@@ -57,12 +60,18 @@ int runApply(int argc, char** argv) {
   if (options.positional.size() != 2) {
     reportError(
         "usage: lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... "
-        "[--mask FILE]");
+        "[--mask FILE] [--max-pixels N]");
     return kExitUsage;
   }
   const std::string& inPath = options.positional[0];
   const std::string& outPath = options.positional[1];
 
+  if (!options.maxPixels.empty()) {
+    char* end = nullptr;
+    const long long limit = std::strtoll(options.maxPixels.c_str(), &end, 10);
+    if (*end != '\0' || limit < 1) return fail("--max-pixels needs a positive number of pixels");
+    setPixelLimit(limit);
+  }
   uint8_t record[kRecordLength];
   ImageFormat outFormat;
   if (!buildRecord(options, record, error) || !checkOutputFormat(outPath, outFormat, error)) return fail(error);
