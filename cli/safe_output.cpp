@@ -21,9 +21,8 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 std::string temporaryNameNextTo(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = folderOf(path);
+  const std::string name = path.substr(folder.size());
   std::random_device random;
   char tag[16];
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -32,6 +31,27 @@ std::string temporaryNameNextTo(const std::string& path) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool folderAcceptsFiles(const std::string& folder, std::string& error) {
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+  const std::string probe = temporaryNameNextTo(base + "lumivex-probe");
+  std::FILE* file = std::fopen(probe.c_str(), "wb");
+  if (!file) {
+    std::string shown = folder.empty() ? std::string(".") : folder;
+    if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+    error = "cannot create files in " + shown;
+    return false;
+  }
+  std::fclose(file);
+  std::remove(probe.c_str());
+  return true;
+}
 
 bool writeImageSafely(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
   const std::string temporary = temporaryNameNextTo(path);
