@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/field_numbers.h"
 #include "engine/fractal_pixel.h"
 #include "engine/kernel_settings.h"
 #include "engine/padded_input.h"
@@ -153,7 +154,7 @@ void copySourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
     for (int32_t column = 0; column < job.width; ++column, out += job.planes) {
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
@@ -245,7 +246,7 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, in
     const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
     const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
     const int16_t* lines = ch.pixel(4, row, 0);
-    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
     for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
       const int64_t sx = ch.src.sx[column];
       int32_t s[4];
@@ -301,7 +302,7 @@ class FastPipeline final : public PassPipeline {
         break;
       case 1: {
         if (!gKernels[kW1].dirty) break;
-        const int32_t gain = sharpenGain(prm[8], st.shape1, prm[10]);
+        const int32_t gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels, [&](int32_t b, int32_t e) {
           read16 ? firstWidthRows<true>(ch, gain, b, e) : firstWidthRows<false>(ch, gain, b, e);
         });
@@ -309,15 +310,15 @@ class FastPipeline final : public PassPipeline {
       }
       case 2: {
         if (!gKernels[kF1].dirty) break;
-        const ToneCurve curve(prm[6], prm[16], prm[21]);
-        const double* table = left_.forCurve(curve, prm[6], prm[16], prm[21], pixels);
+        const ToneCurve curve(prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize]);
+        const double* table = left_.forCurve(curve, prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize], pixels);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
                 [&](int32_t b, int32_t e) { firstFractalRows(ch, curve, table, b, e); });
         break;
       }
       case 3: {
         if (!gKernels[kW2].dirty) break;
-        const int32_t gain = sharpenGain(prm[9], st.shape2, prm[11]);
+        const int32_t gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
                 [&](int32_t b, int32_t e) { secondWidthRows(ch, gain, b, e); });
         break;
@@ -352,9 +353,9 @@ class FastPipeline final : public PassPipeline {
 
   void finish(RenderJob& job, const Chunk& ch, bool read16, int64_t pixels, int32_t rowBegin, int32_t rowEnd) {
     const int32_t* prm = job.parameters;
-    const ToneCurve curve(prm[7], prm[17], prm[21]);
-    const double* table = right_.forCurve(curve, prm[7], prm[17], prm[21], pixels);
-    const int64_t mix = prm[20];
+    const ToneCurve curve(prm[kLinesModeRight], prm[kDepthRight], prm[kColorize]);
+    const double* table = right_.forCurve(curve, prm[kLinesModeRight], prm[kDepthRight], prm[kColorize], pixels);
+    const int64_t mix = prm[kMix];
     const bool write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
     const bool masked = ch.src.mask != nullptr;
     using Rows = void (*)(const Chunk&, const ToneCurve&, const double*, int64_t, int32_t, int32_t);

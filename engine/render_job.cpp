@@ -59,7 +59,8 @@ int16_t runFinal(RenderJob& job, PassPipeline& pipeline) {
   job.mask = host.haveMask ? host.maskData : nullptr;
   job.width = host.width;
   job.height = host.height;
-  job.rowBytes = host.inRowBytes;  // the host's output rows are laid out like its input rows
+  job.rowBytes = host.inRowBytes;
+  job.outRowBytes = host.outRowBytes;
   job.maskRowBytes = host.maskRowBytes;
   pipeline.prepareRender(job);
 
@@ -88,6 +89,7 @@ void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
   job.width = preview.imageColumns;
   job.height = preview.imageRows;
   job.rowBytes = preview.width * context.planes;
+  job.outRowBytes = job.rowBytes;
   job.maskRowBytes = preview.width;
 }
 
@@ -168,7 +170,7 @@ void initRenderJob(RenderJob& job, RenderContext* context) {
   job.destination = nullptr;
   job.mask = nullptr;
   job.planes = context ? context->planes : 3;
-  job.width = job.height = job.rowBytes = job.maskRowBytes = 0;
+  job.width = job.height = job.rowBytes = job.outRowBytes = job.maskRowBytes = 0;
   job.context = context;
   job.passCount = kPassCount;
   std::memset(job.undoRing.slots, 0, sizeof job.undoRing.slots);

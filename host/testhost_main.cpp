@@ -31,7 +31,10 @@ void usage() {
       "  --null-callbacks | --null-handle-procs | --null-read-procs | --null-write-procs   one of them\n"
       "  --null-platform-data           platformData is null\n"
       "  --null-in | --null-out | --null-mask   withhold that buffer\n"
-      "  --row-padding N                pad every buffer row with N bytes\n"
+      "  --row-padding N                pad every input and mask row with N bytes\n"
+      "  --out-row-padding N            pad every output row with N bytes (default: as input rows)\n"
+      "  --floating                     the selection is floating (isFloating)\n"
+      "  --ignore-auto-mask             do not blend the result with the selection when autoMask is set\n"
       "  --huge WxH                     a document of that size without pixels\n",
       stderr);
 }
@@ -98,6 +101,9 @@ int main(int argc, char** argv) {
     else if (a == "--play-info" && hasValue) ok = parseInt(v, options.playInfo), ++i;
     else if (a == "--abort-after" && hasValue) ok = parseInt(v, options.abortAfter), ++i;
     else if (a == "--row-padding" && hasValue) ok = parseInt(v, options.rowPadding) && options.rowPadding >= 0, ++i;
+    else if (a == "--out-row-padding" && hasValue) ok = parseInt(v, options.outRowPadding) && options.outRowPadding >= 0, ++i;
+    else if (a == "--floating") options.floating = true;
+    else if (a == "--ignore-auto-mask") options.honourAutoMask = false;
     else if (a == "--key-order" && hasValue) ok = parseList(v, keyOrder), ++i;
     else if (a == "--huge" && hasValue) ok = std::sscanf(v, "%dx%d", &options.hugeWidth, &options.hugeHeight) == 2, ++i;
     else if (a == "--no-descriptor") options.descriptorParameters = false;

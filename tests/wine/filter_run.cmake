@@ -7,6 +7,7 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/settings_store_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_quirks_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/module_output_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_delivery_test.cpp
     LIBS lumivex_testhost_lib lumivex_cli advapi32
     TIMEOUT 1200)
   target_compile_definitions(filter_run_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
