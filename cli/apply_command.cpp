@@ -1,9 +1,10 @@
 // lumivex apply IN OUT, and IN... --out-dir DIR: the module's final render
 // over image files.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -14,6 +15,7 @@
 #include "engine/settings_record.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
+#include "imageio/image_limits.h"
 
 namespace lumivex {
 
@@ -146,8 +148,9 @@ int runApply(int argc, char** argv) {
   CliOptions options;
   std::string error;
   if (!parseOptions(argc, argv, 2,
-                    kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet | kOptOutDir, options,
-                    error)) {
+                    kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet | kOptOutDir |
+                        kOptMaxPixels,
+                    options, error)) {
     reportError(error);
     return kExitUsage;
   }
@@ -155,6 +158,12 @@ int runApply(int argc, char** argv) {
   if (batch ? options.positional.empty() : options.positional.size() != 2) {
     reportError(kApplyUsage);
     return kExitUsage;
+  }
+  if (!options.maxPixels.empty()) {
+    char* end = nullptr;
+    const long long limit = std::strtoll(options.maxPixels.c_str(), &end, 10);
+    if (*end != '\0' || limit < 1) return fail("--max-pixels needs a positive number of pixels");
+    setPixelLimit(limit);
   }
   uint8_t record[kRecordLength];
   if (!buildRecord(options, record, error)) return fail(error);

@@ -23,7 +23,7 @@ void printUsage(FILE* out) {
   std::fprintf(out,
                "usage:\n"
                "  lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]...\n"
-               "                [--mask FILE] [--quiet]\n"
+               "                [--mask FILE] [--max-pixels N] [--quiet]\n"
                "  lumivex apply IN... --out-dir DIR [options as above]   (each IN to DIR under its own name)\n"
                "  lumivex presets [--reg FILE.reg]\n"
                "  lumivex record [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... > FILE\n"

@@ -1,11 +1,14 @@
 #include "cli/safe_output.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace lumivex {
@@ -28,6 +31,52 @@ std::string temporaryNameNextTo(const std::string& path) {
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::snprintf(tag, sizeof tag, "%08x", unsigned(random()) ^ unsigned(now));
   return folder + "." + name + "." + tag + ".tmp";
+}
+
+// The temporary file being written, for the signal handler: a fixed buffer,
+// since a handler may not allocate.
+char gTemporary[4096];
+volatile std::sig_atomic_t gWriting = 0;
+
+extern "C" void removeTemporaryAndEnd(int signal) {
+  if (gWriting) {
+#ifdef _WIN32
+    DeleteFileA(gTemporary);
+#else
+    unlink(gTemporary);
+#endif
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// While it lives, SIGINT and SIGTERM remove the temporary file before they
+// end the program as they otherwise would.
+class TemporaryGuard {
+ public:
+  explicit TemporaryGuard(const std::string& temporary) {
+    std::snprintf(gTemporary, sizeof gTemporary, "%s", temporary.c_str());
+    gWriting = temporary.size() < sizeof gTemporary;
+    oldInterrupt_ = std::signal(SIGINT, removeTemporaryAndEnd);
+    oldTerminate_ = std::signal(SIGTERM, removeTemporaryAndEnd);
+  }
+  ~TemporaryGuard() {
+    std::signal(SIGINT, oldInterrupt_);
+    std::signal(SIGTERM, oldTerminate_);
+    gWriting = 0;
+  }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+ private:
+  void (*oldInterrupt_)(int);
+  void (*oldTerminate_)(int);
+};
+
+// Names the file the user asked for, not the temporary one, everywhere in a message.
+void nameUsersFile(std::string& error, const std::string& temporary, const std::string& path) {
+  for (size_t at = error.find(temporary); at != std::string::npos; at = error.find(temporary, at + path.size()))
+    error.replace(at, temporary.size(), path);
 }
 
 }  // namespace
@@ -55,11 +104,10 @@ bool folderAcceptsFiles(const std::string& folder, std::string& error) {
 
 bool writeImageSafely(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
   const std::string temporary = temporaryNameNextTo(path);
+  const TemporaryGuard guard(temporary);
   if (!writeImage(temporary, format, image, error)) {
     std::remove(temporary.c_str());
-    // Name the file the user asked for, not the temporary one.
-    const size_t at = error.find(temporary);
-    if (at != std::string::npos) error.replace(at, temporary.size(), path);
+    nameUsersFile(error, temporary, path);
     return false;
   }
   if (!replaceFile(temporary, path)) {

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   }
   if (!recordPath.empty()) {
     std::vector<uint8_t> bytes;
-    if (!readFileBytes(recordPath, bytes, error)) {
+    if (!readFileBytes(recordPath, bytes, error, atMost(64))) {
       std::fprintf(stderr, "testhost: %s\n", error.c_str());
       return 2;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +418,93 @@ TEST(BadInputCli, PresetFileFailuresSayWhy) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   for (const std::string& name : folderEntries()) EXPECT_EQ(name.find("never"), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+// Inputs are read only as far as their format can use: a device that never
+// ends, under a name of each kind of input, is refused at once.
+TEST(BadInputCli, EndlessInputsAreReadOnlyAsFarAsTheirFormatAllows) {
+  for (const char* name : {"zero.pam", "zero.pgm", "zero.rec"})
+    ASSERT_EQ(std::system(("ln -sf /dev/zero '" + workDir() + "/" + name + "'").c_str()), 0);
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  const std::string out = quoted(workDir() + "/out.png");
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"record --show", "record --show " + quoted(workDir() + "/zero.rec"), "more than 64"},
+      {"apply --record", "apply " + in + " " + out + " --record " + quoted(workDir() + "/zero.rec"), "more than 64"},
+      {"PAM input", "apply " + quoted(workDir() + "/zero.pam") + " " + out, "P7"},
+      {"PGM mask", "apply " + in + " " + out + " --mask " + quoted(workDir() + "/zero.pgm"), "PGM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run = lumivex(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// A write that fails (here the file size limit) names the user's output
+// file, never the hidden temporary one, and leaves neither behind.
+TEST(BadInputCli, WriteErrorNamesTheOutputFile) {
+  const std::string out = workDir() + "/out.tif";
+  const std::string script = workDir() + "/write.sh";
+  std::string error;
+  const std::string text = "trap '' XFSZ\nulimit -f 1\n'" + std::string(LUMIVEX_CLI) + "' apply " +
+                           quoted(kSamples + "street-16bit-64px.png") + " " + quoted(out) + " --quiet 2> " +
+                           quoted(workDir() + "/stderr.txt") + "\n";
+  ASSERT_TRUE(writeFileBytes(script, std::vector<uint8_t>(text.begin(), text.end()), error));
+  const int raw = std::system(("sh " + quoted(script)).c_str());
+  EXPECT_NE(raw, 0);
+  const std::string err = fileText(workDir() + "/stderr.txt");
+  EXPECT_NE(err.find(out), std::string::npos) << err;
+  EXPECT_EQ(err.find(".tmp"), std::string::npos) << err;
+  for (const std::string& name : folderEntries()) EXPECT_EQ(name.find("out."), std::string::npos) << name;
+}
+
+// SIGTERM (or SIGINT) while the output is being written removes the hidden
+// temporary file: neither it nor the output is left behind.
+TEST(CliSignals, TerminationWhileWritingLeavesNoTemporaryFile) {
+  Image noise;
+  noise.width = 1000;
+  noise.height = 600;
+  noise.data.resize(size_t(noise.rowBytes()) * noise.height);
+  uint32_t state = 12345;
+  for (uint8_t& b : noise.data) b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+  std::string error;
+  const std::string in = workDir() + "/noise.pam", out = workDir() + "/out.png";
+  ASSERT_TRUE(writeImage(in, ImageFormat::Pam, noise, error)) << error;
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      execl(LUMIVEX_CLI, LUMIVEX_CLI, "apply", in.c_str(), out.c_str(), "--quiet", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool seen = false;
+    for (int i = 0; i < 120000 && !seen; ++i) {
+      for (const std::string& name : folderEntries()) seen = seen || name.find(".tmp") != std::string::npos;
+      if (!seen) usleep(500);
+    }
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(seen) << "the temporary file never appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    for (const std::string& name : folderEntries()) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_NE(name, "out.png");
+    }
+  }
 }
 
 }  // namespace
