@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/exact_math.h"
 #include "engine/fractal_tile_stats.h"
 #include "engine/fractal_tile_sums.h"
 #include "engine/hsv_int.h"
@@ -157,8 +158,8 @@ void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3])
   if (linesMode == 0) dark = 0;
   bright = std::max(bright, 0.0);
   dark = std::max(dark, 0.0);
-  const double pb = std::pow(bright, 2.5);
-  const double pd = std::pow(dark, 2.5);
+  const double pb = exactPow(bright, 2.5);
+  const double pd = exactPow(dark, 2.5);
   for (int c = 0; c < 3; ++c) {
     const double v = (d.mean[c] * Q + d.hi[c] * pb + d.lo[c] * pd) / (Q + pb + pd);
     core[c] = clampInt64(truncToInt32(v), 0, 32767);
@@ -179,7 +180,7 @@ struct Texture {
   int64_t damp(int64_t v) const { return V < 8192 ? ((v - V + 8192) * V) / 8192 : v; }
   int64_t wave(double x, int64_t hs) const {
     if (hs == 0) return 0;
-    return clampInt64(truncToInt32((0.5 - 0.5 * std::cos(x)) * 32767), 0, 32767);
+    return clampInt64(truncToInt32((0.5 - 0.5 * exactCos(x)) * 32767), 0, 32767);
   }
   void fromHsv(int64_t h, int64_t s, int64_t v, int64_t C[3]) const {
     int32_t r, g, b;
