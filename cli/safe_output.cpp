@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <random>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -87,19 +90,19 @@ std::string folderOf(const std::string& path) {
 }
 
 bool folderAcceptsFiles(const std::string& folder, std::string& error) {
-  std::string base = folder;
-  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
-  const std::string probe = temporaryNameNextTo(base + "lumivex-probe");
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
-  if (!file) {
-    std::string shown = folder.empty() ? std::string(".") : folder;
-    if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
-    error = "cannot create files in " + shown;
-    return false;
-  }
-  std::fclose(file);
-  std::remove(probe.c_str());
-  return true;
+  std::string shown = folder.empty() ? std::string(".") : folder;
+  if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  // Asked of the system rather than tried with a file, so that an interrupt
+  // can never leave a probe behind.
+  struct stat info;
+  const bool isFolder = stat(shown.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+#ifdef _WIN32
+  const bool writable = isFolder && _access(shown.c_str(), 2) == 0;
+#else
+  const bool writable = isFolder && access(shown.c_str(), W_OK) == 0;
+#endif
+  if (!writable) error = "cannot create files in " + shown;
+  return writable;
 }
 
 bool writeImageSafely(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
