@@ -7,6 +7,8 @@
 //    that the bytes are the same;
 // each with 1 and 2 worker threads. Times are processor time of all threads
 // (the machine is shared; the wall clock is printed beside it), best of N.
+// With --families: the final render of every factory preset at 0.25 MP on
+// one thread, summed per preset family, and nothing else.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,7 +120,7 @@ struct FinalResult {
   uint64_t digest = 0;
 };
 
-FinalResult finalRender(const Image& image, int runs, PassPipeline& inner) {
+FinalResult finalRender(const Image& image, int runs, PassPipeline& inner, const uint8_t* record = nullptr) {
   std::vector<uint8_t> out(image.data.size(), 0);
   FinalResult result;
   TimedPipeline timed(inner);
@@ -132,6 +134,7 @@ FinalResult finalRender(const Image& image, int runs, PassPipeline& inner) {
     input.image.height = image.height;
     input.image.inRowBytes = image.rowBytes();
     input.planes = image.planes;
+    input.record = record;
     input.pipeline = &timed;
     const Stopwatch watch;
     if (renderFinal(input) != noErr) {
@@ -256,9 +259,48 @@ struct Size {
   int32_t width, height;
 };
 
+// A preset's family: its name without a trailing numbered or lettered
+// variant (CRAYON_30 and SKETCH_X1 belong to CRAYON and SKETCH).
+std::string presetFamily(const std::string& name) {
+  const size_t cut = name.rfind('_');
+  if (cut == std::string::npos) return name;
+  const std::string tail = name.substr(cut + 1);
+  const bool variant = tail.size() == 1 || tail.find_first_of("0123456789") != std::string::npos;
+  return variant ? name.substr(0, cut) : name;
+}
+
+void familyTimes(const Image& image, int runs) {
+  setWorkerCount(1);
+  std::printf("final render %dx%d per preset family, 1 thread, best of %d per preset:\n", image.width, image.height,
+              runs);
+  Timing total{0, 0};
+  for (int first = 0; first < kFactoryPresetCount;) {
+    const std::string family = presetFamily(kFactoryPresets[first].resourceName);
+    int last = first;
+    while (last + 1 < kFactoryPresetCount && presetFamily(kFactoryPresets[last + 1].resourceName) == family) ++last;
+    Timing sum{0, 0};
+    for (int i = first; i <= last; ++i) {
+      uint8_t record[kRecordLength];
+      factoryPresetRecord(i, record);
+      const Timing t = finalRender(image, runs, enginePipeline(), record).time;
+      sum.cpu += t.cpu;
+      sum.wall += t.wall;
+    }
+    std::printf("  %-14s %d preset%s  cpu %7.3f s  wall %7.3f s\n", family.c_str(), last - first + 1,
+                last > first ? "s" : " ", sum.cpu, sum.wall);
+    std::fflush(stdout);
+    total.cpu += sum.cpu;
+    total.wall += sum.wall;
+    first = last + 1;
+  }
+  std::printf("  all presets            cpu %7.3f s  wall %7.3f s\n", total.cpu, total.wall);
+  setWorkerCount(0);
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: lumivex_bench [--runs N] [--max-mp M] [--threads LIST] [--no-preview] [--no-reference]\n"
+               "       lumivex_bench --families [--runs N]\n"
                "  --runs N       best of N runs (default 1)\n"
                "  --max-mp M     leave out final renders above M megapixels (default 12)\n"
                "  --threads LIST worker counts, comma separated (default 1,2)\n"
@@ -270,7 +312,7 @@ int run(int argc, char** argv) {
   int runs = 1;
   double maxMp = 12.5;
   std::vector<int32_t> threadCounts{1, 2};
-  bool preview = true, reference = true;
+  bool preview = true, reference = true, families = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
@@ -287,6 +329,8 @@ int run(int argc, char** argv) {
       preview = false;
     } else if (std::strcmp(argv[i], "--no-reference") == 0) {
       reference = false;
+    } else if (std::strcmp(argv[i], "--families") == 0) {
+      families = true;
     } else {
       return usage();
     }
@@ -298,6 +342,10 @@ int run(int argc, char** argv) {
     return 1;
   }
   BenchDialog::sourceTile = &tile;
+  if (families) {
+    familyTimes(tiled(tile, 612, 408), runs);
+    return 0;
+  }
   std::printf("lumivex_bench: default preset (%s), tulips.png tiled; %u cores; kernels %s; best of %d\n",
               kFactoryPresets[kDefaultPresetIndex].resourceName, std::thread::hardware_concurrency(),
               kernelFormName(activeKernelForm()), runs);

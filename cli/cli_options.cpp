@@ -26,6 +26,7 @@ const OptionSpec kOptions[] = {
     {"--mask", kOptMask, &CliOptions::maskFile},   {"--show", kOptShow, &CliOptions::showFile},
     {"--set", kOptSet, nullptr},                   {"--quiet", kOptQuiet, nullptr},
     {"--preset-file", kOptPresetFile, &CliOptions::presetFile}, {"--reg", kOptReg, &CliOptions::regFile},
+    {"--out-dir", kOptOutDir, &CliOptions::outDir},
     {"--max-pixels", kOptMaxPixels, &CliOptions::maxPixels},
 };
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <random>
 
+#include <sys/stat.h>
+
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -24,9 +27,8 @@ bool replaceFile(const std::string& from, const std::string& to) {
 }
 
 std::string temporaryNameNextTo(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = folderOf(path);
+  const std::string name = path.substr(folder.size());
   std::random_device random;
   char tag[16];
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -81,6 +83,27 @@ void nameUsersFile(std::string& error, const std::string& temporary, const std::
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool folderAcceptsFiles(const std::string& folder, std::string& error) {
+  std::string shown = folder.empty() ? std::string(".") : folder;
+  if (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+  // Asked of the system rather than tried with a file, so that an interrupt
+  // can never leave a probe behind.
+  struct stat info;
+  const bool isFolder = stat(shown.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+#ifdef _WIN32
+  const bool writable = isFolder && _access(shown.c_str(), 2) == 0;
+#else
+  const bool writable = isFolder && access(shown.c_str(), W_OK) == 0;
+#endif
+  if (!writable) error = "cannot create files in " + shown;
+  return writable;
+}
 
 bool writeImageSafely(const std::string& path, ImageFormat format, const Image& image, std::string& error) {
   const std::string temporary = temporaryNameNextTo(path);

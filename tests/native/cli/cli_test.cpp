@@ -257,6 +257,70 @@ TEST(BadInputCli, FailuresSayWhyAndLeaveNoOutput) {
   }
 }
 
+TEST(CliBatch, TwentyFilesOneCorruptGiveNineteenOutputsAsSingleRunsAndOneErrorLine) {
+  const std::string dir = workDir(), outDir = dir + "/out";
+  ASSERT_EQ(std::system(("mkdir -p " + quoted(outDir)).c_str()), 0);
+  const std::string sources[] = {kSamples + "street-16bit-64px.png", std::string(LUMIVEX_SOURCE_DIR) +
+                                 "/tests/fixtures/crops/tulips-alpha-48x40.pam", std::string(LUMIVEX_SOURCE_DIR) +
+                                 "/tests/fixtures/crops/street-16bit-48x40.pam"};
+  const char* extensions[] = {".png", ".pam", ".pam"};
+  std::string error;
+  std::vector<std::string> singles;
+  for (int s = 0; s < 3; ++s) {
+    const std::string single = dir + "/single" + std::to_string(s) + extensions[s];
+    singles.push_back(single);
+    ASSERT_EQ(lumivex("apply " + quoted(sources[s]) + " " + quoted(single) + " --set mix=80").status, 0);
+  }
+  std::string args;
+  std::vector<std::pair<std::string, int>> inputs;  // name, source
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "photo" + std::to_string(i) + (i == 13 ? ".png" : extensions[i % 3]);
+    if (i == 13) {
+      ASSERT_TRUE(writeFileBytes(dir + "/" + name, {0x89, 'P', 'N', 'G', 0, 1, 2}, error));
+    } else {
+      ASSERT_EQ(std::system(("cp " + quoted(sources[i % 3]) + " " + quoted(dir + "/" + name)).c_str()), 0);
+      inputs.push_back({name, i % 3});
+    }
+    args += " " + quoted(dir + "/" + name);
+  }
+  const CliRun run = lumivex("apply" + args + " --out-dir " + quoted(outDir) + " --set mix=80");
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("photo13.png"), std::string::npos) << run.err;
+  EXPECT_EQ(inputs.size(), 19u);
+  for (const auto& [name, source] : inputs)
+    EXPECT_EQ(fileText(outDir + "/" + name), fileText(singles[source])) << name;
+  EXPECT_EQ(fileText(outDir + "/photo13.png"), "");
+}
+
+TEST(CliBatch, UsageAndOutputFolderAreCheckedBeforeAnyRender) {
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"no input", "apply --out-dir " + quoted(workDir()), 2, "usage"},
+      {"one name without --out-dir", "apply " + in, 2, "usage"},
+      {"unknown option", "apply " + in + " x.png --fast", 2, "--fast"},
+      {"missing output folder", "apply " + in + " --out-dir " + quoted(workDir() + "/missing"), 1, "missing"},
+      {"single output in a missing folder", "apply " + in + " " + quoted(workDir() + "/missing/x.png"), 1,
+       "missing"},
+      {"output over its input", "apply " + in + " --out-dir " + quoted(kSamples), 1, "replace the input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = lumivex(c.args + " --quiet");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  const CliRun version = lumivex("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("lumivex 2.51 (kernels ", 0), 0u) << version.out;
+}
+
 TEST(CliRecord, ShowPrintsTheDefaultPresetFields) {
   const std::string rec = workDir() + "/default.rec";
   ASSERT_EQ(lumivex("record --preset default", rec).status, 0);
