@@ -133,6 +133,7 @@ FinalResult finalRender(const Image& image, int runs, PassPipeline& inner, const
     input.image.width = image.width;
     input.image.height = image.height;
     input.image.inRowBytes = image.rowBytes();
+    input.image.outRowBytes = image.rowBytes();
     input.planes = image.planes;
     input.record = record;
     input.pipeline = &timed;
