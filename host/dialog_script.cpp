@@ -134,7 +134,7 @@ void DialogScriptRunner::finish() {
 void CALLBACK DialogScriptRunner::tick(HWND, UINT, UINT_PTR, DWORD) {
   DialogScriptRunner* runner = runningScript;
   // A step that opens a modal loop of its own must not be entered twice.
-  if (!runner || runner->inTick_ || runner->done_) return;
+  if (!runner || runner->inTick_ || runner->timedOut_) return;
   runner->inTick_ = true;
   runner->runSteps();
   runner->inTick_ = false;
@@ -149,13 +149,16 @@ void DialogScriptRunner::cancelEverything() {
   if (session_.dialog && IsWindow(session_.dialog)) PostMessageA(session_.dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+// The timeout also covers a finished script: a dialog its last step did not
+// close (an Apply that reached a popup's loop) is still cancelled.
 void DialogScriptRunner::runSteps() {
   if (timeoutMs_ > 0 && GetTickCount() - started_ > DWORD(timeoutMs_)) {
     session_.print("dialog_timeout=1");
-    done_ = true;
+    timedOut_ = true;
     cancelEverything();
     return;
   }
+  if (done_) return;
   if (!session_.dialog || !IsWindow(session_.dialog)) session_.dialog = findFilterDialog();
   if (!session_.dialog) return;
   while (next_ < steps_.size()) {

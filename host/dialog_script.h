@@ -86,6 +86,7 @@ class DialogScriptRunner {
   size_t next_ = 0;
   bool stepRunning_ = false;
   bool done_ = false;
+  bool timedOut_ = false;
   bool inTick_ = false;
   int timeoutMs_;
   DWORD started_ = 0;

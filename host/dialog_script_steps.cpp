@@ -204,6 +204,21 @@ StepOutcome cancelStep(ScriptSession& session, const ScriptStep&) {
   return StepOutcome::yield;
 }
 
+// A popup's modal loop can run a tick before it first shows the popup, so a
+// click on the popup waits for this: shown and painted. Prints its window
+// rectangle in the filter dialog's client coordinates.
+StepOutcome waitPopupStep(ScriptSession& session, const ScriptStep&) {
+  HWND popup = session.otherDialog();
+  if (!popup || GetUpdateRect(popup, nullptr, FALSE)) return StepOutcome::again;
+  RECT r;
+  GetWindowRect(popup, &r);
+  MapWindowPoints(nullptr, session.dialog, reinterpret_cast<POINT*>(&r), 2);
+  char line[96];
+  std::snprintf(line, sizeof line, "popup window=%ld,%ld,%ld,%ld", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  session.print(line);
+  return StepOutcome::next;
+}
+
 StepOutcome answerNextStep(ScriptSession& session, const ScriptStep& step) {
   const std::string& answer = step.args[0];
   const int button = answer == "ok" ? IDOK : answer == "cancel" ? IDCANCEL : answer == "yes" ? IDYES
@@ -228,6 +243,7 @@ const StepKind kScriptSteps[] = {
     {"apply", 0, 0, applyStep},
     {"cancel", 0, 0, cancelStep},
     {"answer-next", 1, 1, answerNextStep},
+    {"wait-popup", 0, 0, waitPopupStep},
     {nullptr, 0, 0, nullptr},
 };
 

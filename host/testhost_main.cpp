@@ -29,7 +29,7 @@ void usage() {
       "  --dialog-script FILE           as --dialog, and the dialog is driven by the steps in FILE:\n"
       "                                 wait MS | wait-ready | command N | click X Y [right|double] |\n"
       "                                 drag X0 Y0 X1 Y1 STEPS | key Return|Escape|F1 | info | snap FILE.pam |\n"
-      "                                 list | apply | cancel | answer-next ok|cancel|yes|no\n"
+      "                                 list | apply | cancel | answer-next ok|cancel|yes|no | wait-popup\n"
       "                                 (a step written +NAME runs at once, inside the previous step's burst)\n"
       "  --dialog-timeout MS            cancel a scripted dialog after MS (default 120000)\n"
       "  --guard-pages                  every host buffer ends at a no-access page\n"

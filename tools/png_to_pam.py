@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Converts an 8-bit RGB or RGBA PNG (not interlaced) to PAM, with nothing
+"""Converts an 8-bit or 16-bit RGB or RGBA PNG (not interlaced) to PAM, with nothing
 but the standard library, so that build trees whose programs read PAM only
 can use the sample photos.
 
@@ -27,19 +27,21 @@ def read_png(path):
         elif kind == b"IEND":
             break
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"{path}: only 8-bit RGB or RGBA without interlacing")
+    if depth not in (8, 16) or colour not in (2, 6) or interlace:
+        raise ValueError(f"{path}: only 8-bit or 16-bit RGB or RGBA without interlacing")
     planes = 3 if colour == 2 else 4
     raw = zlib.decompress(b"".join(idat))
-    stride = width * planes
+    # Filters work on bytes, a pixel's width apart; PNG and PAM both store samples big-endian.
+    bpp = planes * depth // 8
+    stride = width * bpp
     rows, previous = [], bytearray(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - planes] if i >= planes else 0
+            a = line[i - bpp] if i >= bpp else 0
             b = previous[i]
-            c = previous[i - planes] if i >= planes else 0
+            c = previous[i - bpp] if i >= bpp else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 255
             elif kind == 2:
@@ -52,17 +54,18 @@ def read_png(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(bytes(line))
         previous = line
-    return width, height, planes, b"".join(rows)
+    return width, height, planes, depth, b"".join(rows)
 
 
 def main(argv):
     if len(argv) != 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    width, height, planes, pixels = read_png(argv[1])
+    width, height, planes, depth, pixels = read_png(argv[1])
     tupltype = "RGB_ALPHA" if planes == 4 else "RGB"
+    maxval = 255 if depth == 8 else 65535
     with open(argv[2], "wb") as f:
-        f.write(f"P7\nWIDTH {width}\nHEIGHT {height}\nDEPTH {planes}\nMAXVAL 255\nTUPLTYPE {tupltype}\nENDHDR\n".encode())
+        f.write(f"P7\nWIDTH {width}\nHEIGHT {height}\nDEPTH {planes}\nMAXVAL {maxval}\nTUPLTYPE {tupltype}\nENDHDR\n".encode())
         f.write(pixels)
     return 0
 

@@ -6,11 +6,12 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_run_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_input_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_view_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_photo_test.cpp
       ${CMAKE_SOURCE_DIR}/dialog/random_settings.cpp
     LIBS lumivex_testhost_lib lumivex_toolkit advapi32 gdi32
     TIMEOUT 1500)
   target_compile_definitions(dialog_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
-  add_dependencies(dialog_test lumivex_filter)
+  add_dependencies(dialog_test lumivex_filter tulips_pam room-16bit_pam)
 endif()
 
 # The test host's own --dialog-script option: a script file written at
@@ -23,4 +24,17 @@ if(TARGET testhost AND TARGET lumivex_filter)
             --dialog-script ${dialog_script} --dialog-timeout 120000 --guard-pages)
   set_tests_properties(testhost_dialog_script PROPERTIES TIMEOUT 300
     PASS_REGULAR_EXPRESSION "dialog title=\"[^\"]*      RGB/8\" client=900,639 .*list count=29 selection=9.*result=0 ")
+endif()
+
+# A screen below 1000 x 740 (a virtual desktop of 800 x 600): the warning box,
+# then the dialog opens at the screen's top-left corner, renders and applies.
+if(TARGET testhost AND TARGET lumivex_filter)
+  set(small_screen_script ${CMAKE_CURRENT_BINARY_DIR}/testhost_small_screen.txt)
+  file(WRITE ${small_screen_script} "wait-ready\ninfo\ncommand 196\nwait-ready\napply\n")
+  add_test(NAME testhost_dialog_small_screen
+    COMMAND testhost $<TARGET_FILE:lumivex_filter> --in ${CMAKE_CURRENT_BINARY_DIR}/testhost_8x4.pam
+            --dialog-script ${small_screen_script} --dialog-timeout 120000)
+  set_tests_properties(testhost_dialog_small_screen PROPERTIES TIMEOUT 300
+    ENVIRONMENT LUMIVEX_WINE_DESKTOP=lumivex-small-screen,800x600
+    PASS_REGULAR_EXPRESSION "client=900,639 window=0,0,[0-9]+,[0-9]+ screen=800,600\n.*messagebox text=\"You are using 800 x 600 screen resolution\\.\\\\n It is not enough for this filter\\.\" caption=\"Warning!\"\nresult=0 ")
 endif()

@@ -4,6 +4,7 @@
 #include "dialog_support.h"
 
 #include "dialog/random_settings.h"
+#include "toolkit/selector_math.h"
 
 namespace lumivex {
 namespace test {
@@ -174,6 +175,59 @@ TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
   v = storedAfter("wait-ready\n" + burst + "+click " + kApplyButton + "\nwait 60000\n", &r, &image);
   EXPECT_EQ(logLine(r, "dialog_timeout"), "") << "the apply click inside the burst was lost";
   EXPECT_EQ(v[8], 90);
+}
+
+// The noise-mode popup. A press on its selector that arrives while a render
+// runs waits until that render is done and shown (the popup's modal loop
+// must not run inside a render); a right-click closes it with nothing
+// changed and nothing left to render; a click on a cell picks that mode.
+TEST_F(DialogInputTest, NoiseModePopupOpensBetweenRendersAndPicksAMode) {
+#if defined(_WIN64)
+  const Image image = testImage(400, 300);
+#else
+  const Image image = testImage(200, 150);
+#endif
+  const GridPopupLayout layout{15, 7};
+  const int left = c + 153 - 1 - layout.width(), top = 414 - 1 - layout.height();
+  const std::string selector = at(c + 153 + 7, 414 + 7);
+  const std::string cell3 = at(left + 1 + layout.cellX(3) + 7, top + 1 + layout.cellY(3) + 7);
+  const std::string before = tempPath("popup_before.pam"), open = tempPath("popup_open.pam"),
+                    closed = tempPath("popup_closed.pam");
+  ASSERT_NE(glowWire()[23], 3);
+  HostRunResult r;
+  const std::vector<int32_t> v = storedAfter(
+      "wait-ready\n"
+      "snap " + before + "\n"
+      // The reset renders; the press is queued behind it and reaches the render's polls.
+      "command 212\n"
+      "+click " + selector + "\n"
+      "wait-popup\n"
+      "snap " + open + "\n"
+      "click " + at(left + 3, top + 3) + " right\n"
+      "wait-ready\n"
+      "snap " + closed + "\n"
+      "click " + selector + "\n"
+      "wait-popup\n"
+      "click " + cell3 + "\n"
+      "apply\n",
+      &r, &image);
+  EXPECT_EQ(logLine(r, "popup "), "popup window=" + std::to_string(left) + "," + std::to_string(top) + "," +
+                                      std::to_string(layout.width()) + "," + std::to_string(layout.height()))
+      << allLines(r);
+  EXPECT_EQ(v[8], resetSettings().sharpness[0]) << "the reset before the popup";
+  EXPECT_EQ(v[23], 3) << "the popup's choice";
+  // The preview above the popup: the reset changed it, and it was already
+  // the reset's while the popup was open.
+  const Image start = readSnap(before), whileOpen = readSnap(open), afterwards = readSnap(closed);
+  ASSERT_EQ(whileOpen.width, afterwards.width);
+  int changed = 0, differing = 0;
+  for (int y = 17; y < top; ++y)
+    for (int x = 5; x < c + 5; ++x) {
+      changed += rgbAt(start, x, y) != rgbAt(afterwards, x, y);
+      differing += rgbAt(whileOpen, x, y) != rgbAt(afterwards, x, y);
+    }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(differing, 0) << "the popup opened before the render was done";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // stored settings alone, and the window is laid out for the image.
 #include "dialog_support.h"
 
+#include "toolkit/selector_math.h"
+
 namespace lumivex {
 namespace test {
 namespace {
@@ -183,6 +185,54 @@ TEST_F(FilterRunTest, TinyAndExtremeImagesOpenRenderAndApplyInsideTheirBuffers) 
     const HostRunResult shown = run(image, scripted("wait-ready\napply\n", guarded));
     ASSERT_EQ(shown.result, noErr) << allLines(shown);
     EXPECT_TRUE(shown.output.data == plain.output.data);
+  }
+}
+
+// GDI objects alive in this process. Wine's GetGuiResources counts nothing,
+// so there the handle table is walked: a handle's low word names its entry.
+int liveGdiObjects() {
+  if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return int(counted);
+  int count = 0;
+  for (ULONG_PTR i = 1; i < 0x10000; ++i)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++count;
+  return count;
+}
+
+BOOL CALLBACK countWindow(HWND hwnd, LPARAM count) {
+  ++*reinterpret_cast<int*>(count);
+  EnumChildWindows(hwnd, countWindow, count);
+  return TRUE;
+}
+
+// Windows of this thread, children included.
+int liveWindows() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// Each opening gives back what it took: after a first opening (which loads
+// what the module keeps while it is loaded), openings with renders, random
+// settings, the preview toggle and the noise-mode popup leave as many GDI
+// objects and windows as there were.
+TEST_F(FilterRunTest, OpeningTheDialogAgainLeavesNoObjectsBehind) {
+  const Image image = fixture("tulips-48x40.pam");
+  const int c = previewWidthAfter(image.width, image.height, 600);
+  const GridPopupLayout layout{15, 7};
+  const int left = c + 153 - 1 - layout.width(), top = 414 - 1 - layout.height();
+  const std::string script = "wait-ready\ncommand 196\ncommand 2300\ncommand 2300\n"
+                             "click " + std::to_string(c + 160) + " 421\nwait-popup\n"
+                             "click " + std::to_string(left + 3) + " " + std::to_string(top + 3) + " right\n"
+                             "apply\n";
+  HostRunResult r = run(image, scripted(script));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  const int gdiObjects = liveGdiObjects(), windows = liveWindows();
+  EXPECT_GT(gdiObjects, 0);
+  for (int opening = 2; opening <= 4; ++opening) {
+    r = run(image, scripted(script));
+    ASSERT_EQ(r.result, noErr) << allLines(r);
+    EXPECT_EQ(liveGdiObjects(), gdiObjects) << "after opening " << opening;
+    EXPECT_EQ(liveWindows(), windows) << "after opening " << opening;
   }
 }
 
