@@ -1,34 +1,36 @@
 #pragma once
-// The filter dialog's elements by their index in the canvas's list. The
-// settings record names settings by these indexes (0 and 6..24).
+// The filter dialog's elements by their index in the canvas's list. A
+// setting's widget sits at its field number.
+#include "engine/field_numbers.h"
+
 namespace lumivex {
 
 enum DialogElement : int {
-  kPreviewToggleElement = 0,
+  kPreviewToggleElement = kPreviewToggle,
   kNavigatorElement = 1,
   kScale100Element = 2,
   kScale200Element = 3,
   kScale50Element = 4,
   kScaleFitElement = 5,
-  kLinesModeLeftElement = 6,
-  kLinesModeRightElement = 7,
-  kSharpnessLeftElement = 8,
-  kSharpnessRightElement = 9,
-  kLineWidthLeftElement = 10,
-  kLineWidthRightElement = 11,
-  kRadiusLeftElement = 12,
-  kRadiusRightElement = 13,
-  kDiffusionLeftElement = 14,
-  kDiffusionRightElement = 15,
-  kDepthLeftElement = 16,
-  kDepthRightElement = 17,
-  kScarifyLeftElement = 18,
-  kScarifyRightElement = 19,
-  kMixElement = 20,
-  kColorizeElement = 21,
-  kNoiseElement = 22,
-  kNoiseModeElement = 23,
-  kBlurElement = 24,
+  kLinesModeLeftElement = kLinesModeLeft,
+  kLinesModeRightElement = kLinesModeRight,
+  kSharpnessLeftElement = kSharpnessLeft,
+  kSharpnessRightElement = kSharpnessRight,
+  kLineWidthLeftElement = kLineWidthLeft,
+  kLineWidthRightElement = kLineWidthRight,
+  kRadiusLeftElement = kFractalRadiusLeft,
+  kRadiusRightElement = kFractalRadiusRight,
+  kDiffusionLeftElement = kDiffusionLeft,
+  kDiffusionRightElement = kDiffusionRight,
+  kDepthLeftElement = kDepthLeft,
+  kDepthRightElement = kDepthRight,
+  kScarifyLeftElement = kScarifyLeft,
+  kScarifyRightElement = kScarifyRight,
+  kMixElement = kMix,
+  kColorizeElement = kColorize,
+  kNoiseElement = kNoise,
+  kNoiseModeElement = kNoiseMode,
+  kBlurElement = kBlur,
   kUndoElement = 25,
   kRedoElement = 26,
   kHelpElement = 27,

@@ -4,6 +4,9 @@
 // those of the same settings run without the dialog.
 #include "dialog_support.h"
 
+// Photos of this size are for the x64 tree; the emulated x86 tree applies
+// crops of them (dialog_run_test).
+#if defined(_WIN64)
 namespace lumivex {
 namespace test {
 namespace {
@@ -83,7 +86,6 @@ void DialogPhotoTest::expectAppliedBytesOfItsSettings(const Image& photo, int c,
   EXPECT_TRUE(shown.output.data == plain.output.data) << "the dialog changed the applied bytes";
 }
 
-#if defined(_WIN64)
 TEST_F(DialogPhotoTest, AppliedDialogOnARealPhotoGivesTheBytesOfItsSettings) {
   const Image room = samplePhoto("room-16bit.pam");
   ASSERT_TRUE(room.sixteenBit);
@@ -108,8 +110,7 @@ TEST_F(DialogPhotoTest, AppliedDialogOnARealPhotoGivesTheBytesOfItsSettings) {
                                     one.fullSize);
   }
 }
-#endif
-
 }  // namespace
 }  // namespace test
 }  // namespace lumivex
+#endif
