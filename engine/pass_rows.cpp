@@ -342,7 +342,7 @@ class FastPipeline final : public PassPipeline {
       }
       const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, reusable);
       if (plan == PreviewReuse::Plan::keep) return;
-      if (pass != 4) stage.raw = reuse_.kept(pass);
+      if (pass != 4 && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
       stage.run = plan == PreviewReuse::Plan::compute;
     }
     const Chunk ch{job, src_, stage.run ? paddedFor(job, pass) : nullptr};
@@ -384,6 +384,8 @@ class FastPipeline final : public PassPipeline {
         // Every pixel of this pass would clear the four flags; nothing in the
         // pass reads them, so clearing once after the rows is the same.
         for (RayKernel& kernel : gKernels) kernel.dirty = 0;
+        // A final render's copy is large and the next render is far away.
+        if (!reuse_.enabled() && rowEnd == job.height) padded_.release();
         break;
       default:
         break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace lumivex {
 
@@ -31,7 +32,8 @@ void PreviewReuse::forgetAll() {
   for (Held& h : held_) h.valid = false;
   for (Kept& k : kept_) {
     k.held.valid = false;
-    k.data = std::vector<int16_t>();
+    k.data.reset();
+    k.size = 0;
   }
   for (PassState& p : pass_) p.render = -1;
 }
@@ -62,7 +64,8 @@ PreviewReuse::Plan PreviewReuse::plan(int pass, int32_t rowBegin, const ReuseKey
   state.reusable = reusable;
   state.nextRow = rowBegin;
   state.complete = rowBegin == 0;
-  const bool hasKept = pass <= 3;
+  // A 32-bit host's address space is scarce: there only whole results are kept.
+  const bool hasKept = pass <= 3 && sizeof(void*) >= 8;
   if (reusable && held_[pass].valid && held_[pass].key == result && state.complete) {
     state.plan = Plan::keep;
     return state.plan;
@@ -75,8 +78,14 @@ PreviewReuse::Plan PreviewReuse::plan(int pass, int32_t rowBegin, const ReuseKey
   }
   state.plan = Plan::compute;
   if (hasKept) {
-    kept_[pass].held.valid = false;
-    kept_[pass].data.resize(static_cast<size_t>(3) * std::max(width_, 0) * std::max(height_, 0));
+    Kept& k = kept_[pass];
+    k.held.valid = false;
+    const size_t size = static_cast<size_t>(3) * std::max(width_, 0) * std::max(height_, 0);
+    if (k.size != size) {
+      // A preview that keeps nothing is only slower.
+      k.data.reset(new (std::nothrow) int16_t[size]);
+      k.size = k.data ? size : 0;
+    }
   }
   return state.plan;
 }
@@ -88,7 +97,7 @@ void PreviewReuse::rowsDone(int pass, int32_t rowBegin, int32_t rowEnd) {
   state.nextRow = rowEnd;
   if (rowEnd < height_ || !state.complete) return;
   if (state.reusable) held_[pass] = {state.result, true};
-  if (state.plan == Plan::compute && pass <= 3) kept_[pass].held = {state.kept, true};
+  if (state.plan == Plan::compute && pass <= 3 && kept_[pass].data) kept_[pass].held = {state.kept, true};
 }
 
 }  // namespace lumivex

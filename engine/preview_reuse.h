@@ -7,12 +7,15 @@
 // same input generation and the same settings of everything the pass reads.
 // Passes 1 to 3 also keep their intermediate result (the smoothing before the
 // sharpening, the lines before the tone curve), so that a change of only the
-// cheap step after it (a sharpness, a depth, colorize) redoes only that step.
+// cheap step after it (a sharpness, a depth, colorize) redoes only that step
+// (64-bit builds only).
 //
 // Only interactive renders keep anything; a final render, a new run (the
 // kernels reset) or other buffers start afresh. Between the renders of one
 // dialog session nothing but this pipeline writes the working buffers.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ray_kernel.h"
@@ -55,8 +58,9 @@ class PreviewReuse {
   // what the whole output depends on; `reusable`: whether the result may be
   // reused at all.
   Plan plan(int pass, int32_t rowBegin, const ReuseKey& kept, const ReuseKey& result, bool reusable);
-  // The intermediate result of pass 1..3: rows of the job's width.
-  int16_t* kept(int pass) { return kept_[pass].data.data(); }
+  // The intermediate result of pass 1..3 (rows of the job's width), or null
+  // when there is no memory for it: then nothing is kept.
+  int16_t* kept(int pass) { return kept_[pass].data.get(); }
   // After the rows [rowBegin, rowEnd) of a planned pass are computed.
   void rowsDone(int pass, int32_t rowBegin, int32_t rowEnd);
 
@@ -66,7 +70,8 @@ class PreviewReuse {
     bool valid = false;
   };
   struct Kept {
-    std::vector<int16_t> data;
+    std::unique_ptr<int16_t[]> data;
+    size_t size = 0;
     Held held;
   };
   struct PassState {
