@@ -12,6 +12,12 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
     TIMEOUT 1500)
   target_compile_definitions(dialog_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
   add_dependencies(dialog_test lumivex_filter tulips_pam room-16bit_pam)
+  # The layouts open the largest images: in a process of their own. An
+  # emulated 32-bit process that ran every other dialog test first failed to
+  # allocate a few megabytes there.
+  set_tests_properties(dialog_test PROPERTIES ENVIRONMENT GTEST_FILTER=-DialogLayoutTest.*)
+  add_test(NAME dialog_layout_test COMMAND dialog_test --gtest_filter=DialogLayoutTest.*)
+  set_tests_properties(dialog_layout_test PROPERTIES TIMEOUT 600)
 endif()
 
 # The test host's own --dialog-script option: a script file written at
