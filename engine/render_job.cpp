@@ -89,9 +89,11 @@ void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
   job.maskRowBytes = preview.width;
 }
 
-enum class Attempt { unchanged, rendered, interrupted };
+enum class Attempt { unchanged, rendered, interrupted, noBuffers };
 
-Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
+// outputStale: an interrupted render left part of the display buffer
+// overwritten, so even the last rendered settings must be drawn again.
+Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui, bool outputStale) {
   RenderContext& context = *job.context;
   if (job.passCount < 1) job.passCount = 1;
   ui.advanceProgress(-1);
@@ -99,12 +101,16 @@ Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHos
   syncParameters(job, true);
 
   const int32_t length = recordBytes(context);
-  if (std::memcmp(context.workingBlock + 6, job.lastRendered + 6, length - 6) == 0 && !job.forceRender) {
+  const bool unchanged = std::memcmp(context.workingBlock + 6, job.lastRendered + 6, length - 6) == 0;
+  if (unchanged && !job.forceRender && !outputStale) {
     job.skipHistory = 0;
     return Attempt::unchanged;
   }
+  // Back to the last rendered settings: redraw them without a new ring entry.
+  if (unchanged && outputStale) job.forceRender = 1;
 
   PreviewSurface& preview = ui.preview();
+  if (!preview.source || !preview.output) return Attempt::noBuffers;
   preview.renderStartTime = ui.tickCount();
   setPreviewGeometry(job, preview);
   pipeline.prepareRender(job);
@@ -148,9 +154,12 @@ void recordRender(RenderJob& job) {
 // start again with the widgets' new values.
 int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
   Attempt attempt;
+  bool outputStale = false;
   do {
-    attempt = renderPreviewOnce(job, pipeline, ui);
+    attempt = renderPreviewOnce(job, pipeline, ui, outputStale);
+    if (attempt == Attempt::interrupted) outputStale = true;
   } while (attempt == Attempt::interrupted);
+  if (attempt == Attempt::noBuffers) return memFullErr;
   if (attempt == Attempt::rendered) recordRender(job);
   return noErr;
 }
@@ -197,7 +206,8 @@ void syncParameters(RenderJob& job, bool fromWidgets) {
 }
 
 void restoreUndo(RenderJob& job, bool redo) {
-  if (!job.context) return;
+  // Nothing recorded yet: slot 0 was never written.
+  if (!job.context || job.undoTop < 1) return;
   int32_t index = job.undoIndex + (redo ? 2 : 0) - 1;
   if (index <= 0) index = 1;
   if (index > job.undoTop) index = job.undoTop;

@@ -51,6 +51,10 @@ int16_t renderRun(FilterContext& context, FilterRecord& record) {
   if (gModule.showDialog || context.dialogRequested) {
     gModule.showDialog = 0;
     result = runFilterDialog(context, gModule.instance, ownerWindow(record.platformData));
+    // The previews left the kernels' tables and change detectors made from
+    // the 8-bit preview source: the final render starts from scratch, as a
+    // run without the dialog does.
+    if (result == noErr) resetKernelsForRun();
   }
   if (result == noErr) result = runRender(*job);
 

@@ -1,5 +1,7 @@
 #include "host/filter_host.h"
 
+#include "host/host_bytes.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -36,7 +38,7 @@ bool isSixteenBitMode(int mode) { return mode >= plugInModeGray16 && mode <= plu
 
 // One buffer handed to the filter for a rectangle and a plane range.
 struct PixelBuffer {
-  std::vector<uint8_t> bytes;
+  HostBytes bytes;
   int32_t rowBytes = 0;
 };
 
@@ -65,11 +67,11 @@ bool rectInside(const Rect16& r, int width, int height) {
          r.left <= r.right;
 }
 
-PixelBuffer fillBuffer(const Document& doc, const Rect16& r, int lo, int hi, int padding) {
+PixelBuffer fillBuffer(const Document& doc, const Rect16& r, int lo, int hi, int padding, bool guarded) {
   PixelBuffer buffer;
   int w = r.right - r.left, h = r.bottom - r.top, n = hi - lo + 1;
   buffer.rowBytes = w * n * doc.bytesPerSample + padding;
-  buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h) + 1, 0xCD);
+  if (!buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h), 0xCD, guarded)) return buffer;
   for (int y = 0; y < h; ++y) {
     uint8_t* row = &buffer.bytes[size_t(y) * buffer.rowBytes];
     for (int x = 0; x < w; ++x)
@@ -91,11 +93,11 @@ void writeBack(const PixelBuffer& buffer, const Rect16& r, int lo, int hi, Image
   }
 }
 
-PixelBuffer fillMask(const GrayImage& mask, const Rect16& r, int padding) {
+PixelBuffer fillMask(const GrayImage& mask, const Rect16& r, int padding, bool guarded) {
   PixelBuffer buffer;
   int w = r.right - r.left, h = r.bottom - r.top;
   buffer.rowBytes = w + padding;
-  buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h) + 1, 0xCD);
+  if (!buffer.bytes.assign(size_t(buffer.rowBytes) * size_t(h), 0xCD, guarded)) return buffer;
   for (int y = 0; y < h; ++y)
     std::memcpy(&buffer.bytes[size_t(y) * buffer.rowBytes], &mask.data[size_t(r.top + y) * mask.width + r.left], size_t(w));
   return buffer;
@@ -113,7 +115,8 @@ struct HostWindow {
 class FilterRun {
  public:
   FilterRun(const PluginModule& module, const Image* input, const GrayImage* mask, const HostRunOptions& options)
-      : module_(module), input_(input), mask_(mask), options_(options), answerer_(options.dialogAnswer) {}
+      : module_(module), input_(input), mask_(mask), options_(options),
+        answerer_(options.dialogScript.empty() ? options.dialogAnswer : DialogAnswer::script) {}
 
   HostRunResult run();
 
@@ -251,16 +254,16 @@ bool FilterRun::advance() {
     return false;
   }
   if (doc_.image) {
-    in_ = inWanted ? fillBuffer(doc_, r.inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding) : PixelBuffer();
+    in_ = inWanted ? fillBuffer(doc_, r.inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
     Document current = doc_;
     current.image = &out_.output;  // the destination starts as the current document
-    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, options_.rowPadding) : PixelBuffer();
-    maskBuffer_ = maskWanted ? fillMask(*mask_, r.maskRect, options_.rowPadding) : PixelBuffer();
+    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
+    maskBuffer_ = maskWanted ? fillMask(*mask_, r.maskRect, options_.rowPadding, options_.guardPages) : PixelBuffer();
   } else {
     // No pixels: one row stands for every row.
     auto oneRow = [&](const Rect16& rect, int lo, int hi) {
       PixelBuffer b;
-      b.bytes.assign(size_t(rect.right - rect.left) * size_t(hi - lo + 1) * doc_.bytesPerSample + 1, 0);
+      b.bytes.assign(size_t(rect.right - rect.left) * size_t(hi - lo + 1) * doc_.bytesPerSample, 0, options_.guardPages);
       return b;
     };
     in_ = inWanted ? oneRow(r.inRect, r.inLoPlane, r.inHiPlane) : PixelBuffer();
@@ -324,6 +327,12 @@ HostRunResult FilterRun::run() {
     out_.outHiPlane = record_.outHiPlane;
   }
   Image before = out_.output;
+  std::unique_ptr<DialogScriptRunner> script;
+  if (!options_.dialogScript.empty()) {
+    script = std::make_unique<DialogScriptRunner>(options_.dialogScript, options_.dialogTimeoutMs, answerer_,
+                                                  out_.scriptLog);
+    script->start();
+  }
   while (started && err == noErr &&
          (!isEmptyRect(record_.inRect) || !isEmptyRect(record_.outRect) || !isEmptyRect(record_.maskRect))) {
     // A host stops asking once its user cancelled.
@@ -345,6 +354,7 @@ HostRunResult FilterRun::run() {
     if (err == noErr && doc_.image && !isEmptyRect(handedOutRect_))
       writeBack(out_buffer_, handedOutRect_, handedOutLo_, handedOutHi_, out_.output, doc_.bytesPerSample);
   }
+  if (script) script->finish();
   if (started) {
     OSErr finish = call(filterSelectorFinish, &record_);
     if (err == noErr) err = finish;

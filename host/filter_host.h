@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dialog_script.h"
 #include "host/host_services.h"
 #include "host/message_box_answerer.h"
 #include "host/plugin_abi.h"
@@ -40,6 +41,11 @@ struct HostRunOptions {
   bool nullOutData = false;
   bool nullMaskData = false;
   int rowPadding = 0;  // extra bytes at the end of every buffer row
+  bool guardPages = false;  // every buffer ends at a no-access page
+
+  // Non-empty: the dialog is driven by these steps instead of being answered.
+  std::vector<ScriptStep> dialogScript;
+  int dialogTimeoutMs = 120000;  // then the dialog is cancelled; 0 waits for ever
 
   // A document of this size with no pixels behind it: every buffer row is
   // the same single row (row bytes 0). Only for runs that must fail early.
@@ -75,6 +81,7 @@ struct HostRunResult {
   int leakedTokens = 0;   // descriptor tokens opened and never closed
 
   std::vector<MessageBoxSeen> messageBoxes;
+  std::vector<std::string> scriptLog;  // what the dialog script printed
   int dialogsAnswered = 0;
   Image output;  // the document after the run (unchanged unless the run succeeded)
 };

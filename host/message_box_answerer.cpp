@@ -82,9 +82,17 @@ struct AnswererHook {
     answered.push_back(hwnd);
     if (isMessageBox(hwnd)) {
       current->boxes_.push_back(MessageBoxSeen{windowText(GetDlgItem(hwnd, kMessageBoxTextId)), windowText(hwnd)});
-      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(messageBoxAnswer(hwnd), BN_CLICKED), 0);
+      int answer = messageBoxAnswer(hwnd);
+      auto& queued = current->nextAnswers_;
+      if (!queued.empty()) {
+        if (GetDlgItem(hwnd, queued.front())) answer = queued.front();
+        queued.erase(queued.begin());
+      }
+      PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
       return;
     }
+    // A script drives the filter's dialogs itself.
+    if (current->dialogAnswer_ == DialogAnswer::script) return;
     ++current->dialogs_;
     int id = current->dialogAnswer_ == DialogAnswer::apply ? IDOK : IDCANCEL;
     PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);

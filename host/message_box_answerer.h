@@ -1,8 +1,9 @@
 #pragma once
 // Answers every message box and dialog a filter opens on this thread, so no
 // run ever waits for a person. Message boxes are recorded (text and caption)
-// and closed with their default button; other dialogs (the filter's own
-// window) are closed with IDOK or IDCANCEL as asked.
+// and closed with their default button, or with the answer queued for the
+// next box; other dialogs (the filter's own window) are closed with IDOK or
+// IDCANCEL as asked, or left to a dialog script.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ struct MessageBoxSeen {
   std::string caption;
 };
 
-enum class DialogAnswer { apply, cancel };
+enum class DialogAnswer { apply, cancel, script };
 
 class MessageBoxAnswerer {
  public:
@@ -24,6 +25,8 @@ class MessageBoxAnswerer {
   MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
 
   const std::vector<MessageBoxSeen>& messageBoxes() const { return boxes_; }
+  // The next message box is closed with this button (IDOK, IDCANCEL...) when it has it.
+  void answerNext(int button) { nextAnswers_.push_back(button); }
   int dialogsAnswered() const { return dialogs_; }
 
  private:
@@ -32,6 +35,7 @@ class MessageBoxAnswerer {
   uintptr_t timer_ = 0;
   DialogAnswer dialogAnswer_;
   std::vector<MessageBoxSeen> boxes_;
+  std::vector<int> nextAnswers_;
   std::vector<void*> answered_;  // windows already answered and not yet destroyed
   int dialogs_ = 0;
 };

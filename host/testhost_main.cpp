@@ -26,6 +26,12 @@ void usage() {
       "  --play-info N                  playInfo handed to the filter\n"
       "  --dialog                       call the parameters selector first (the dialog is applied)\n"
       "  --dialog-cancel                as --dialog, but the dialog is cancelled\n"
+      "  --dialog-script FILE           as --dialog, and the dialog is driven by the steps in FILE:\n"
+      "                                 wait MS | wait-ready | command N | click X Y [right|double] |\n"
+      "                                 drag X0 Y0 X1 Y1 STEPS | key Return|Escape|F1 | info | snap FILE.pam |\n"
+      "                                 list | apply | cancel | answer-next ok|cancel|yes|no\n"
+      "  --dialog-timeout MS            cancel a scripted dialog after MS (default 120000)\n"
+      "  --guard-pages                  every host buffer ends at a no-access page\n"
       "  --abort-after N                abortProc answers true from its N-th call on\n"
       "  --null-procs                   no callbacks, handle or descriptor procedures\n"
       "  --null-callbacks | --null-handle-procs | --null-read-procs | --null-write-procs   one of them\n"
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  std::string modulePath = argv[1], inPath, outPath, maskPath, recordPath;
+  std::string modulePath = argv[1], inPath, outPath, maskPath, recordPath, scriptPath;
   std::vector<int> keyOrder;
   HostRunOptions options;
   for (int i = 2; i < argc; ++i) {
@@ -101,6 +107,9 @@ int main(int argc, char** argv) {
     else if (a == "--key-order" && hasValue) ok = parseList(v, keyOrder), ++i;
     else if (a == "--huge" && hasValue) ok = std::sscanf(v, "%dx%d", &options.hugeWidth, &options.hugeHeight) == 2, ++i;
     else if (a == "--no-descriptor") options.descriptorParameters = false;
+    else if (a == "--dialog-script" && hasValue) scriptPath = v, options.dialog = true, ++i;
+    else if (a == "--dialog-timeout" && hasValue) ok = parseInt(v, options.dialogTimeoutMs), ++i;
+    else if (a == "--guard-pages") options.guardPages = true;
     else if (a == "--dialog") options.dialog = true;
     else if (a == "--dialog-cancel") options.dialog = true, options.dialogAnswer = DialogAnswer::cancel;
     else if (a == "--null-procs") options.nullProcs = true;
@@ -135,6 +144,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "testhost: %s\n", error.c_str());
     return 2;
   }
+  if (!scriptPath.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(scriptPath, bytes, error) ||
+        !parseDialogScript(std::string(bytes.begin(), bytes.end()), options.dialogScript, error)) {
+      std::fprintf(stderr, "testhost: %s: %s\n", scriptPath.c_str(), error.c_str());
+      return 2;
+    }
+  }
   if (!recordPath.empty()) {
     std::vector<uint8_t> bytes;
     if (!readFileBytes(recordPath, bytes, error)) {
@@ -164,6 +181,7 @@ int main(int argc, char** argv) {
   std::printf("module name=\"%s\" category=\"%s\" entry=%s\n", escaped(module.properties().name).c_str(),
               escaped(module.properties().category).c_str(), module.properties().entryName.c_str());
   HostRunResult run = runFilter(module, inPath.empty() ? nullptr : &image, maskPath.empty() ? nullptr : &mask, options);
+  for (const std::string& line : run.scriptLog) std::printf("%s\n", line.c_str());
   for (const MessageBoxSeen& box : run.messageBoxes)
     std::printf("messagebox text=\"%s\" caption=\"%s\"\n", escaped(box.text).c_str(), escaped(box.caption).c_str());
   std::printf("%s\n", summaryLine(run).c_str());

@@ -428,6 +428,34 @@ TEST(InteractiveRender, InterruptionRestartsWithNewSettings) {
   EXPECT_EQ(strips, 2);
 }
 
+// A render interrupted by a drag that the user takes back before the
+// restart: the display buffer is half overwritten, so the restart draws the
+// unchanged settings again, without a new ring entry.
+TEST(InteractiveRender, InterruptedRenderIsRedrawnEvenWhenSettingsReturned) {
+  DialogFixture f;
+  ASSERT_EQ(f.run(), noErr);
+  f.dialog.widgets[12] = 5;
+  const int start = f.dialog.polls;
+  f.dialog.onPoll = [&](int poll) {
+    if (poll != start + 3) return 0;
+    f.dialog.widgets[12] = kFactoryPresets[kDefaultPresetIndex].values[12];
+    return 1;
+  };
+  ASSERT_EQ(f.run(), noErr);
+  EXPECT_EQ(f.pipeline.prepares, 3) << "the restart must render";
+  EXPECT_EQ(f.dialog.finished, 2);
+  EXPECT_EQ(f.job->undoIndex, 1);
+  EXPECT_EQ(f.job->undoTop, 1);
+  EXPECT_EQ(f.job->forceRender, 0);
+}
+
+TEST(InteractiveRender, PreviewWithoutBuffersIsRefused) {
+  DialogFixture f;
+  f.dialog.surface.output = nullptr;
+  EXPECT_EQ(f.run(), memFullErr);
+  EXPECT_EQ(f.pipeline.rowsComputed, 0);
+}
+
 TEST(InteractiveRender, PreviewOnRequestTurnsToggleOn) {
   DialogFixture f;
   f.dialog.widgets[0] = 0;
@@ -476,6 +504,21 @@ TEST(UndoRing, RestoreIndexArithmetic) {
     f.job->undoTop = c.top;
     restoreUndo(*f.job, c.redo);
     EXPECT_EQ(f.job->undoIndex, c.expected);
+  }
+}
+
+// Slot 0 is never recorded: undo or redo before the first render keeps the
+// start settings instead of loading zeros.
+TEST(UndoRing, NothingRecordedMeansNothingRestored) {
+  for (bool redo : {false, true}) {
+    DialogFixture f;
+    uint8_t before[kWorkingBlockBytes];
+    std::memcpy(before, f.context.workingBlock, sizeof before);
+    restoreUndo(*f.job, redo);
+    EXPECT_EQ(std::memcmp(before, f.context.workingBlock, sizeof before), 0);
+    EXPECT_EQ(f.dialog.widgetsSet, 0);
+    EXPECT_EQ(f.dialog.repaints, 0);
+    EXPECT_EQ(f.job->skipHistory, 0);
   }
 }
 

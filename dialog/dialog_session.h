@@ -1,0 +1,95 @@
+#pragma once
+// One opening of the filter dialog: the run's context and render job, the
+// canvas and the widgets the commands address, and the dialog's side of an
+// interactive render (progress, input polling, the widgets' values, the
+// view, the repaint after a render).
+#include <windows.h>
+
+#include <cstdint>
+
+#include "engine/render_job.h"
+#include "filter/filter_context.h"
+#include "toolkit/canvas.h"
+#include "toolkit/jpreview.h"
+
+namespace lumivex {
+
+class JNavigator;
+class JSelector;
+class JSlider;
+class ProgressStrip;
+
+// Kept while the module is loaded.
+struct DialogModuleState {
+  int32_t navigatorWidth = 200;
+  int32_t navigatorHeight = 200;
+  int32_t previewOnRequest = 1;  // the next render switches the Preview toggle on
+};
+extern DialogModuleState gDialog;
+
+class DialogSession final : public InteractiveHost, public CanvasOwner, public PreviewRenderer {
+ public:
+  DialogSession(FilterContext& context, RenderJob& job, HINSTANCE instance);
+  DialogSession(const DialogSession&) = delete;
+  DialogSession& operator=(const DialogSession&) = delete;
+
+  JElement* element(int index) const;
+  JSelector* selector(int index) const;
+  JSlider* slider(int index) const;
+
+  // The render a command asks for. Returns false when the dialog had to
+  // close because the preview could not be rendered.
+  bool renderForCommand();
+  // Ends the dialog with the run result; later renders are refused.
+  void close(int16_t result);
+  // Gives every widget that the settings layout names its value from the
+  // working block.
+  void showWorkingBlock();
+
+  // InteractiveHost
+  PreviewSurface& preview() override;
+  void advanceProgress(int32_t total) override;
+  int pollInput() override;
+  bool takePreviewOnRequest() override;
+  void setPreviewToggleOn() override;
+  bool hasCanvas() override { return canvas != nullptr; }
+  int32_t widgetValue(int index) override;
+  void setWidgetValue(int index, int32_t value) override;
+  void setScaleSelectorsInput(bool enabled) override;
+  void syncView() override;
+  void renderFinished() override;
+  void requestRepaint() override;
+  uint32_t tickCount() override;
+
+  // CanvasOwner
+  void setCanvasLink(Canvas* link) override;
+  void previewPaintStarting() override;
+
+  // PreviewRenderer: the preview's own renders, from its drawing.
+  void renderPreview() override;
+
+  FilterContext& context;
+  RenderJob& job;
+  HINSTANCE instance;
+  HWND window = nullptr;
+  Canvas* canvas = nullptr;
+  CanvasState* canvasState;
+  JPreview* previewElement = nullptr;
+  JNavigator* navigator = nullptr;
+  ProgressStrip* progress = nullptr;
+  int16_t result = userCanceledErr;
+  bool closing = false;
+
+  // Re-entrancy: a render asked for while one runs is run after it; a paint
+  // that arrives during a paint is repeated after it.
+  bool rendering = false;
+  bool renderDeferred = false;
+  bool painting = false;
+  bool repaintAfterPaint = false;
+
+ private:
+  int16_t runGuardedRender();
+  bool waitsForModalLoop(const MSG& message) const;
+};
+
+}  // namespace lumivex

@@ -1,0 +1,155 @@
+// What the user does in the dialog reaches the stored settings: slider
+// drags (a two-knob push, a double-click reset), reset, random settings,
+// undo and redo, and input that arrives while a render is running.
+#include "dialog_support.h"
+
+#include "dialog/random_settings.h"
+
+namespace lumivex {
+namespace test {
+namespace {
+
+constexpr int kGlowWire = 9;
+constexpr int c = 600;  // the preview width of the small images here
+
+// Client coordinates of a slider's knob: track left end + value, track y.
+std::string knob(int trackLeft, int value, int y) {
+  return std::to_string(trackLeft + value) + " " + std::to_string(y);
+}
+std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+const int kLeftTrack = c + 41, kRightTrack = c + 161;
+const std::string kResetButton = at(c + 143 + 12, 554 + 12);
+const std::string kApplyButton = at(c + 213 + 18, 590 + 18);
+
+class DialogInputTest : public FilterRunTest {
+ protected:
+  // Runs the script on an image (a small photo unless given) starting from
+  // Glow Wire and returns the settings stored as "Last Used".
+  std::vector<int32_t> storedAfter(const std::string& script, HostRunResult* out = nullptr, const Image* image = nullptr) {
+    deleteLastUsed();
+    const Image photo = fixture("tulips-48x40.pam");
+    const HostRunResult r = run(image ? *image : photo, scripted(script, withRecord(presetRecord(kGlowWire, false))));
+    EXPECT_EQ(r.result, noErr) << allLines(r);
+    if (out) *out = r;
+    return fieldsOf(lastUsedOrEmpty());
+  }
+};
+
+std::vector<int32_t> glowWire() { return fieldsOf(presetRecord(kGlowWire, false)); }
+
+int32_t knobs(int32_t first, int32_t second) { return first | second << 9; }
+
+// Glow Wire: sharpness 50 / 40, depth left 37 with its second knob at 0.
+TEST_F(DialogInputTest, SliderDragsReachTheStoredSettings) {
+  const std::vector<int32_t> stored = storedAfter(
+      "wait-ready\n"
+      "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 70, 253) + " 10\n"
+      // The second depth knob pushed right drags the first one along, a gap ahead.
+      "drag " + knob(kLeftTrack, 0, 365) + " " + knob(kLeftTrack, 40, 365) + " 8\n"
+      // A double-click on a knob puts it back to its default.
+      "click " + knob(kRightTrack, 40, 253) + " double\n"
+      "apply\n");
+  std::vector<int32_t> expected = glowWire();
+  expected[8] = 70;
+  expected[16] = knobs(52, 40);
+  expected[9] = 0;
+  for (int f = 6; f <= 24; ++f) EXPECT_EQ(stored[f], expected[f]) << "field " << f;
+}
+
+TEST_F(DialogInputTest, ResetStoresTheResetValues) {
+  const std::vector<int32_t> stored = storedAfter("wait-ready\ncommand 212\napply\n");
+  const DialogSettings s = resetSettings();
+  for (int col = 0; col < 2; ++col) {
+    EXPECT_EQ(stored[6 + col], s.linesMode[col]);
+    EXPECT_EQ(stored[8 + col], s.sharpness[col]);
+    EXPECT_EQ(stored[10 + col], knobs(s.lineWidth[col], s.lineWidthFine[col]));
+    EXPECT_EQ(stored[12 + col], s.radius[col]);
+    EXPECT_EQ(stored[14 + col], s.diffusion[col]);
+    EXPECT_EQ(stored[16 + col], knobs(s.depth[col], s.depthSecond[col]));
+    EXPECT_EQ(stored[18 + col], s.scarify[col]);
+  }
+  EXPECT_EQ(stored[20], s.mix);
+  EXPECT_EQ(stored[21], s.colorize);
+  EXPECT_EQ(stored[22], s.noise);
+  EXPECT_EQ(stored[23], s.noiseMode);
+  EXPECT_EQ(stored[24], s.blur);
+}
+
+// Random settings: every value within its range, colorize kept. Blur is
+// drawn up to 100 but its slider spans 80: the slider shows and packs at most 80.
+TEST_F(DialogInputTest, RandomSettingsStayInTheirRanges) {
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<int32_t> v = storedAfter("wait-ready\ncommand 196\napply\n");
+    for (int col = 0; col < 2; ++col) {
+      EXPECT_LE(v[6 + col], 2);
+      EXPECT_GE(v[8 + col], 10);
+      EXPECT_LE(v[8 + col], 90);
+      const int width = v[10 + col] & 0x1FF, fine = v[10 + col] >> 9;
+      EXPECT_GE(width, 60);
+      EXPECT_LE(width, 100);
+      EXPECT_LE(fine, width - 12);
+      EXPECT_GE(v[12 + col], 15);
+      EXPECT_LE(v[12 + col], 75);
+      EXPECT_LE(v[14 + col], 100);
+      const int depth = v[16 + col] & 0x1FF, second = v[16 + col] >> 9;
+      EXPECT_GE(depth, v[6 + col] == 1 ? 42 : 12);
+      EXPECT_LE(depth, v[6 + col] == 1 ? 100 : 70);
+      EXPECT_LE(second, std::min(depth, 30) - 12);
+      EXPECT_LE(v[18 + col], 50);
+    }
+    EXPECT_GE(v[20], 70);
+    EXPECT_LE(v[20], 100);
+    EXPECT_EQ(v[21], glowWire()[21]) << "colorize keeps its value";
+    EXPECT_LE(v[23], 7);
+    if (v[23] >= 5) {
+      EXPECT_GE(v[22], 70);
+    } else {
+      EXPECT_LE(v[22], 50);
+    }
+    EXPECT_LE(v[24], 80);
+  }
+}
+
+// Undo and redo walk the recorded renders; scale changes render without a
+// new entry, so undo after one goes back past the state before it.
+TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
+  const std::string resetThenDrag =
+      "wait-ready\n"
+      "command 191\n"  // at the first entry: stays
+      "command 212\n"  // entry 2: reset
+      "drag " + knob(kLeftTrack, 30, 253) + " " + knob(kLeftTrack, 45, 253) + " 1\n"  // entry 3: sharpness 45
+      "command 2400\n"
+      "command 2700\n";
+  std::vector<int32_t> v = storedAfter(resetThenDrag + "command 191\napply\n");
+  EXPECT_EQ(v[8], 30) << "one undo: the reset state";
+  EXPECT_EQ(v[20], 100);
+  v = storedAfter(resetThenDrag + "command 191\ncommand 191\napply\n");
+  EXPECT_EQ(v, glowWire()) << "two undos: the start";
+  v = storedAfter(resetThenDrag + "command 191\ncommand 191\ncommand 192\ncommand 192\ncommand 192\napply\n");
+  EXPECT_EQ(v[8], 45) << "redo stops at the newest entry";
+}
+
+// A burst of knob moves arrives while the renders it starts are running: the
+// last position wins, and a click inside the burst is not dropped.
+TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
+  // Large enough that each preview render takes a while (one worker when emulated).
+#if defined(_WIN64)
+  const Image image = testImage(600, 400);
+#else
+  const Image image = testImage(300, 200);
+#endif
+  const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 40\n";
+  std::vector<int32_t> v = storedAfter("wait-ready\n" + burst + "apply\n", nullptr, &image);
+  EXPECT_EQ(v[8], 90);
+  v = storedAfter("wait-ready\n" + burst + "+click " + kResetButton + "\napply\n", nullptr, &image);
+  EXPECT_EQ(v[8], 30) << "the reset click inside the burst";
+  HostRunResult r;
+  v = storedAfter("wait-ready\n" + burst + "+click " + kApplyButton + "\nwait 60000\n", &r, &image);
+  EXPECT_EQ(logLine(r, "dialog_timeout"), "") << "the apply click inside the burst was lost";
+  EXPECT_EQ(v[8], 90);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lumivex
