@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/kernel_settings.h"
+#include "engine/preview_geometry.h"
 #include "engine/ray_kernel.h"
 #include "engine/render_state.h"
 
@@ -54,34 +55,16 @@ void fixPreviewGeometry(RenderJob& job, InteractiveHost& ui, RenderState& state)
   }
   ui.syncView();
 
-  const int64_t previewWidth = state.previewWidth;
-  const int64_t imageWidth = std::max(state.imageWidth, 1);
-  const int64_t imageHeight = std::max(state.imageHeight, 1);
-  int64_t width = previewWidth;
-  int64_t height = kPreviewHeight;
+  const PreviewExtent extent =
+      previewExtent(state.imageWidth, state.imageHeight, state.previewWidth, state.previewScale);
   if (state.previewScale == kScaleFit) {
     state.fitFlag = 1;
-    if (imageWidth > (previewWidth * imageHeight) / kPreviewHeight) {
-      height = (previewWidth * imageHeight) / imageWidth;
-    } else {
-      width = (imageWidth * kPreviewHeight) / imageHeight;
-    }
-    if (imageWidth < previewWidth && imageHeight < kPreviewHeight) {
-      width = imageWidth;
-      height = imageHeight;
-    }
     readFromJob(job, state);
     state.viewOriginX = 0;
     state.viewOriginY = 0;
-  } else {
-    const int64_t z = state.previewScale;
-    if ((z * imageWidth) / 100 < width) width = (z * imageWidth) / 100;
-    if ((z * imageHeight) / 100 < kPreviewHeight) height = (z * imageHeight) / 100;
   }
-  width = std::clamp<int64_t>(width, 0, std::max<int64_t>(previewWidth, 0));
-  height = std::clamp<int64_t>(height, 0, kPreviewHeight);
-  job.width = static_cast<int32_t>(width);
-  job.height = static_cast<int32_t>(height);
+  job.width = extent.columns;
+  job.height = extent.rows;
   PreviewSurface& preview = ui.preview();
   preview.imageColumns = job.width;
   preview.imageRows = job.height;

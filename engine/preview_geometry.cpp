@@ -20,4 +20,30 @@ PreviewGeometry computePreviewGeometry(int32_t imageWidth, int32_t imageHeight, 
   return {static_cast<int16_t>(width), fit};
 }
 
+PreviewExtent previewExtent(int32_t imageWidthIn, int32_t imageHeightIn, int32_t previewWidthIn, int32_t scale) {
+  const int64_t previewWidth = previewWidthIn;
+  const int64_t imageWidth = std::max(imageWidthIn, 1);
+  const int64_t imageHeight = std::max(imageHeightIn, 1);
+  int64_t width = previewWidth;
+  int64_t height = kPreviewHeight;
+  if (scale == kScaleFit) {
+    if (imageWidth > (previewWidth * imageHeight) / kPreviewHeight) {
+      height = (previewWidth * imageHeight) / imageWidth;
+    } else {
+      width = (imageWidth * kPreviewHeight) / imageHeight;
+    }
+    if (imageWidth < previewWidth && imageHeight < kPreviewHeight) {
+      width = imageWidth;
+      height = imageHeight;
+    }
+  } else {
+    const int64_t z = scale;
+    if ((z * imageWidth) / 100 < width) width = (z * imageWidth) / 100;
+    if ((z * imageHeight) / 100 < kPreviewHeight) height = (z * imageHeight) / 100;
+  }
+  width = std::clamp<int64_t>(width, 0, std::max<int64_t>(previewWidth, 0));
+  height = std::clamp<int64_t>(height, 0, kPreviewHeight);
+  return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
 }  // namespace lumivex

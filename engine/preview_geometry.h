@@ -12,4 +12,13 @@ struct PreviewGeometry {
 
 PreviewGeometry computePreviewGeometry(int32_t imageWidth, int32_t imageHeight, int16_t currentPreviewWidth);
 
+// How much of the preview's buffers an interactive render fills: the whole
+// image at Fit (scale 99), else the part a scale of 100 or 50 percent shows;
+// never more than previewWidth x 600.
+struct PreviewExtent {
+  int32_t columns;
+  int32_t rows;
+};
+PreviewExtent previewExtent(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth, int32_t scale);
+
 }  // namespace lumivex

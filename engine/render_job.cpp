@@ -153,6 +153,9 @@ void recordRender(RenderJob& job) {
 // A widget that took a mouse message during the render changed what to show:
 // start again with the widgets' new values.
 int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui) {
+  // A preview whose buffers could not be made is never rendered into.
+  const PreviewSurface& preview = ui.preview();
+  if (!preview.source || !preview.output) return memFullErr;
   Attempt attempt;
   bool outputStale = false;
   do {

@@ -118,6 +118,8 @@ PassPipeline& enginePipeline();
 
 // Initial state of a freshly created job.
 void initRenderJob(RenderJob& job, RenderContext* context);
+// Interactive renders give memFullErr, and render nothing, while the
+// preview has no source or output buffer.
 int16_t runRender(RenderJob& job, PassPipeline& pipeline = enginePipeline());
 void syncParameters(RenderJob& job, bool fromWidgets);
 // Undo (redo = false) or redo one step and ask the dialog to repaint.

@@ -12,10 +12,26 @@ namespace lumivex {
 const char kMakerKey[] = "Software\\Vanterra";
 const char kUninstallKey[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vanterra Plugins\\";
 
+const char kToolkitFontFace[] = "Tahoma";
+
 ToolkitResources& toolkitResources() {
   static ToolkitResources resources;
   return resources;
 }
+
+namespace {
+void deleteFonts(ToolkitResources& shared) {
+  if (shared.normalFont) DeleteObject(shared.normalFont);
+  if (shared.underlinedFont) DeleteObject(shared.underlinedFont);
+  shared.normalFont = nullptr;
+  shared.underlinedFont = nullptr;
+}
+}  // namespace
+
+// The module's static objects are destroyed when it unloads.
+ToolkitResources::~ToolkitResources() { deleteFonts(*this); }
+
+void releaseToolkitResources() { deleteFonts(toolkitResources()); }
 
 HDC toolkitWindowDc(HWND window) {
   HDC dc = GetDC(window);
@@ -48,7 +64,7 @@ HFONT makeFont(bool underlined) {
   LOGFONTA font = {};
   font.lfHeight = 13;
   font.lfUnderline = underlined ? 1 : 0;
-  lstrcpynA(font.lfFaceName, "Name", LF_FACESIZE);
+  lstrcpynA(font.lfFaceName, kToolkitFontFace, LF_FACESIZE);
   return CreateFontIndirectA(&font);
 }
 
@@ -67,6 +83,7 @@ Canvas::Canvas(CanvasState* canvasState, HINSTANCE module, CanvasOwner* owner) :
   state->backgroundSkin = nullptr;
   state->currentDc = nullptr;
   state->backBufferDc = nullptr;
+  state->hintOwner = nullptr;
   backBuffer = nullptr;
   srand(GetTickCount());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
@@ -170,6 +187,7 @@ void Canvas::dispose() {
   }
   // No dangling pointers stay behind for a dispatch after the dialog ended.
   state->elementCount = 0;
+  state->hintOwner = nullptr;
   if (state->ownerContext) state->ownerContext->setCanvasLink(nullptr);
 }
 

@@ -36,18 +36,27 @@ struct CanvasState {
   SkinStrip* backgroundSkin = nullptr;  // owned
   JElement* elements[kCanvasCapacity] = {};
   RECT hintRect = {};
+  JElement* hintOwner = nullptr;  // the element whose hint the line shows
   CanvasOwner* ownerContext = nullptr;
   int32_t presetListControl = 0;
 };
 
-// Process-wide: made at the first attach, kept until the module unloads.
+// Process-wide: made at the first attach, deleted when the module unloads.
 struct ToolkitResources {
   HFONT normalFont = nullptr;
   HFONT underlinedFont = nullptr;
   HCURSOR linkCursor = nullptr;
   COLORREF hintColour = RGB(0, 0, 0);
+  ~ToolkitResources();
 };
 ToolkitResources& toolkitResources();
+// Deletes the fonts (the next attach makes them again). Runs at unload; no
+// dialog of the toolkit may be open.
+void releaseToolkitResources();
+
+// The face of the toolkit's text: installed with every Windows since 2000
+// and with Wine, and narrow enough that three digits fit a number box.
+extern const char kToolkitFontFace[];
 
 extern const char kMakerKey[];         // "Software\\Vanterra" under HKEY_CURRENT_USER
 extern const char kUninstallKey[];     // deleted under HKEY_LOCAL_MACHINE at every construction

@@ -12,15 +12,14 @@ JAncor::JAncor(CanvasState* canvas, const char* caption, int x, int y, const cha
 }
 
 void JAncor::drawOn(HDC dc) {
-  HGDIOBJ previous = SelectObject(dc, toolkitResources().underlinedFont);
-  SetTextColor(dc, visited ? kVisitedColour : kLinkColour);
-  textAt(dc, left, top, linkText);
-  SetTextColor(dc, kBlack);
-  SIZE extent = {};
-  GetTextExtentPoint32A(dc, linkText, lstrlenA(linkText), &extent);
-  right = left + extent.cx;
-  bottom = top + extent.cy;
-  SelectObject(dc, previous);
+  HDC target = canvas->backBufferDc ? canvas->backBufferDc : dc;
+  HGDIOBJ previous = SelectObject(target, toolkitResources().underlinedFont);
+  SetTextColor(target, visited ? kVisitedColour : kLinkColour);
+  const RECT drawn = textThroughBuffer(dc, left, top, linkText);
+  SetTextColor(target, kBlack);
+  SelectObject(target, previous);
+  right = drawn.right;
+  bottom = drawn.bottom;
 }
 
 int JAncor::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {

@@ -92,7 +92,7 @@ void JButton::drawOn(HDC dc) {
   drawText(dc);
 }
 
-int JButton::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
+int JButton::onMouse(HWND window, UINT message, WPARAM, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:
       if (inside(lParam)) {
@@ -107,13 +107,20 @@ int JButton::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
         showHint(0);
       }
       return 0;
+    // The second click of a double-click is a press like the first.
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
       if (inside(lParam)) {
         drawState(true);
         pressState = kPressed;
+        // The release reaches the button wherever it happens.
+        SetCapture(window);
+        captured = 1;
       }
       return 0;
     case WM_LBUTTONUP:
+      if (captured && GetCapture() == window) ReleaseCapture();
+      captured = 0;
       if (pressState == kPressed) {
         drawState(false);
         postCommand();

@@ -43,6 +43,7 @@ class JButton : public JElement {
   RECT textRect = {};
   int32_t directFlag = 0;  // draw the normal skin straight onto the window
   int32_t sameSkinFlag = 0;
+  int32_t captured = 0;  // this button took the mouse at its press
 
  private:
   void setup(const RECT& rect, uint32_t normalSkinId, uint32_t pressedSkinId, uint64_t command);

@@ -19,6 +19,7 @@ JElement::~JElement() {
   // An element deleted before the canvas is disposed of leaves its slot empty.
   if (listIndex_ >= 0 && listIndex_ < kCanvasCapacity && canvas->elements[listIndex_] == this)
     canvas->elements[listIndex_] = nullptr;
+  if (canvas->hintOwner == this) canvas->hintOwner = nullptr;
 }
 
 int JElement::valueBits() { return 0; }
@@ -29,6 +30,12 @@ void JElement::setPackedValue(int) {}
 
 void JElement::showHint(uint32_t state) {
   if (state == hintState || caption[0] == '\0') return;
+  // Leaving an element clears the line only while it shows this element's
+  // hint: an earlier neighbour that the pointer entered has written it already.
+  if (state == 0 && canvas->hintOwner != this) {
+    hintState = 0;
+    return;
+  }
   HDC buffer = canvas->backBufferDc;
   const RECT& line = canvas->hintRect;
   if (buffer) {
@@ -45,6 +52,7 @@ void JElement::showHint(uint32_t state) {
     }
   }
   hintState = state;
+  canvas->hintOwner = state != 0 ? this : nullptr;
 }
 
 void JElement::redraw() {
@@ -71,6 +79,24 @@ void JElement::setShown(bool shown) {
 }
 
 void JElement::textAt(HDC dc, int x, int y, const char* text) { TextOutA(dc, x, y, text, lstrlenA(text)); }
+
+RECT JElement::textThroughBuffer(HDC dc, int x, int y, const char* text) {
+  HDC buffer = canvas->backBufferDc;
+  HDC measure = buffer ? buffer : dc;
+  SIZE extent = {};
+  GetTextExtentPoint32A(measure, text, lstrlenA(text), &extent);
+  const RECT rect = {x, y, x + extent.cx, y + extent.cy};
+  if (!buffer) {
+    textAt(dc, x, y, text);
+    return rect;
+  }
+  if (extent.cx > 0) {
+    tileBackground(buffer, rect);
+    textAt(buffer, x, y, text);
+    blitRect(dc, buffer, rect);
+  }
+  return rect;
+}
 
 void JElement::blitRect(HDC destination, HDC source, const RECT& rect) {
   BitBlt(destination, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, source, rect.left,

@@ -37,6 +37,10 @@ class JElement {
   void setShown(bool shown);
 
   static void textAt(HDC dc, int x, int y, const char* text);
+  // The text at (x, y) composed in the back buffer over fresh background and
+  // copied to dc, so repeated drawing never thickens smoothed glyphs (straight
+  // onto dc without a back buffer). Returns the text's rectangle.
+  RECT textThroughBuffer(HDC dc, int x, int y, const char* text);
   static void blitRect(HDC destination, HDC source, const RECT& rect);
   static void drawDoubleFrame(HDC dc, const RECT& rect);
 

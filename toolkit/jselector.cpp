@@ -116,6 +116,7 @@ SelectorKind JSelector::kind() const {
 }
 
 void JSelector::setPackedValue(int packed) {
+  pressed = 0;
   value = minimum + packed;
   if (value < minimum) value = minimum;
   if (value > maximum) value = maximum;
@@ -140,7 +141,7 @@ void JSelector::drawOn(HDC dc) {
   frameSkin->copyCell(buffer, {hitRect.left, hitRect.top, hitRect.left + frame, hitRect.top + frame},
                       value * frame, 0);
   blitRect(dc, buffer, hitRect);
-  textAt(dc, hitRect.left + textOffsetX, hitRect.top - textOffsetY, text);
+  textThroughBuffer(dc, hitRect.left + textOffsetX, hitRect.top - textOffsetY, text);
 }
 
 int JSelector::runGridPopup() {
@@ -185,9 +186,10 @@ int JSelector::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
   if (!inside) {
     if (message == WM_MOUSEMOVE) showHint(0);
     // Any mouse message away from a pressed push switch lets it go without
-    // posting.
-    if (kind() == SelectorKind::PushSwitch && pushSwitchFallsBack(value)) {
-      value = clampSelectorValue(value - 1, range());
+    // posting, back to where the press found it.
+    if (kind() == SelectorKind::PushSwitch && (pressed || pushSwitchFallsBack(value))) {
+      value = pressed ? valueBeforePress : clampSelectorValue(value - 1, range());
+      pressed = 0;
       drawNow();
     }
     return 0;
@@ -198,8 +200,11 @@ int JSelector::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
     case WM_MOUSEMOVE:
       showHint(1);
       return 0;
-    case WM_LBUTTONDOWN: button = SelectorButton::LeftDown; break;
-    case WM_RBUTTONDOWN: button = SelectorButton::RightDown; break;
+    // The second click of a double-click is a press like the first.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: button = SelectorButton::LeftDown; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: button = SelectorButton::RightDown; break;
     case WM_LBUTTONUP: button = SelectorButton::LeftUp; break;
     case WM_RBUTTONUP: button = SelectorButton::RightUp; break;
     default: return 0;
@@ -220,6 +225,11 @@ int JSelector::onMouse(HWND, UINT message, WPARAM, LPARAM lParam) {
   }
 
   const SelectorStep step = stepSelector(kind(), value, button, range());
+  const bool down = button == SelectorButton::LeftDown || button == SelectorButton::RightDown;
+  if (kind() == SelectorKind::PushSwitch) {
+    if (down && step.taken) valueBeforePress = value;
+    pressed = down && step.taken ? 1 : 0;
+  }
   if (!step.taken) return 0;
   value = step.value;
   drawNow();

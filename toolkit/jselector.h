@@ -41,6 +41,8 @@ class JSelector : public JElement {
   int32_t maximum;
   int32_t pushFlag;
   int32_t textOffsetX, textOffsetY;
+  int32_t pressed = 0;           // a push switch is held down by the mouse
+  int32_t valueBeforePress = 0;  // what it goes back to when the mouse leaves it held
   char text[kSelectorTextBytes];
 
  private:

@@ -92,13 +92,18 @@ void JSlider::drawOn(HDC dc) {
     knobSkin->drawKeyed(buffer, trackLeft + value - kHalfKnob, trackTop - kHalfKnob, 0, 0);
     if (twoKnobs()) knobSkin->drawKeyed(buffer, trackLeft + secondValue - kHalfKnob, trackTop - kHalfKnob, 0, 0);
   }
-  textAt(buffer, trackLeft + labelOffsetX, trackTop - labelOffsetY, label);
 
   blitRect(dc, buffer, dirtyRect);
   if (valueBoxRect.right != 0) blitRect(dc, buffer, valueBoxRect);
   if (secondBoxRect.right != 0) blitRect(dc, buffer, secondBoxRect);
-  // The label lies outside the copied rectangles.
-  textAt(dc, trackLeft + labelOffsetX, trackTop - labelOffsetY, label);
+  // The label lies outside the copied rectangles; drawn over fresh
+  // background each time, it never thickens.
+  textThroughBuffer(dc, trackLeft + labelOffsetX, trackTop - labelOffsetY, label);
+}
+
+void JSlider::endDrag(HWND window) {
+  if (dragState != 0 && GetCapture() == window) ReleaseCapture();
+  dragState = 0;
 }
 
 bool JSlider::overKnobOne(int x, int y) const { return knobHit(trackLeft + value, trackTop, x, y); }
@@ -116,9 +121,10 @@ void JSlider::hoverHint(int x, int y, bool clearOutside) {
     showHint(0);
 }
 
-int JSlider::onMouse(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-  const int x = LOWORD(lParam);
-  const int y = HIWORD(lParam);
+int JSlider::onMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Signed: while the mouse is captured, points left of the window are negative.
+  const int x = static_cast<short>(LOWORD(lParam));
+  const int y = static_cast<short>(HIWORD(lParam));
   switch (message) {
     case WM_LBUTTONDOWN:
       if (overKnobOne(x, y)) {
@@ -128,13 +134,17 @@ int JSlider::onMouse(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         dragState = 2;
         dragStartValue = secondValue;
       }
-      if (dragState != 0) dragStartX = x;
+      if (dragState != 0) {
+        dragStartX = x;
+        // The drag follows the mouse, and ends at its release, outside the window too.
+        SetCapture(window);
+      }
       return 0;
     case WM_MOUSEMOVE: {
-      if (dragState != 0 && wParam != MK_LBUTTON) dragState = 0;
+      if (dragState != 0 && wParam != MK_LBUTTON) endDrag(window);
       if (dragState != 0) {
         SliderValues v{value, secondValue};
-        const bool moved = dragTo({dragState, dragStartValue, dragStartX}, x, span(), v);
+        const bool moved = dragKnobs({dragState, dragStartValue, dragStartX}, x, span(), style, v);
         value = v.value;
         secondValue = v.second;
         if (moved) {
@@ -148,7 +158,7 @@ int JSlider::onMouse(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONUP:
-      dragState = 0;
+      endDrag(window);
       return 0;
     case WM_LBUTTONDBLCLK:
       if (overKnobOne(x, y) || (twoKnobs() && overSecondPosition(x, y))) {

@@ -57,6 +57,7 @@ class JSlider : public JElement {
 
  private:
   bool twoKnobs() const { return (style & kSliderTwoKnobs) != 0; }
+  void endDrag(HWND window);
   bool overKnobOne(int x, int y) const;
   bool overSecondPosition(int x, int y) const;
   void hoverHint(int x, int y, bool clearOutside);

@@ -90,6 +90,15 @@ bool dragTo(const KnobDrag& drag, int x, int span, SliderValues& v) {
   return false;
 }
 
+bool dragKnobs(const KnobDrag& drag, int x, int span, int style, SliderValues& v) {
+  SliderValues next = v;
+  dragTo(drag, x, span, next);
+  next = settleKnobs(next, span, style);
+  if (next.value == v.value && next.second == v.second) return false;
+  v = next;
+  return true;
+}
+
 bool knobHit(int cx, int cy, int x, int y) {
   const int half = kKnobSize / 2;
   return cx - half <= x && x <= cx + half && cy - half <= y && y <= cy + half;

@@ -55,6 +55,11 @@ struct KnobDrag {
 // knob moved; knob 2 pushes knob 1 right when it comes within the gap.
 bool dragTo(const KnobDrag& drag, int x, int span, SliderValues& v);
 
+// A drag step as the slider shows it: dragTo, then the knobs settled. True
+// only when a knob lands somewhere new, so a knob held against its limit
+// reports no change however far the mouse goes.
+bool dragKnobs(const KnobDrag& drag, int x, int span, int style, SliderValues& v);
+
 // Whether (x, y) lies on the knob centred at (cx, cy), edges included.
 bool knobHit(int cx, int cy, int x, int y);
 

@@ -382,6 +382,19 @@ TEST(InteractiveRender, GeometryFromPreview) {
   }
 }
 
+TEST(InteractiveRender, PreviewWithoutBuffersIsRefused) {
+  for (int missing = 0; missing < 2; ++missing) {
+    DialogFixture f;
+    if (missing == 0)
+      f.dialog.surface.source = nullptr;
+    else
+      f.dialog.surface.output = nullptr;
+    EXPECT_EQ(f.run(), memFullErr);
+    EXPECT_EQ(f.pipeline.prepares, 0);
+    EXPECT_EQ(f.job->undoTop, 0);
+  }
+}
+
 TEST(InteractiveRender, ForcedRenderRecordsNothing) {
   DialogFixture f;
   ASSERT_EQ(f.run(), noErr);

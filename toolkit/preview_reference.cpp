@@ -1,0 +1,96 @@
+#include "toolkit/preview_reference.h"
+
+#include <cstring>
+#include <memory>
+
+#include "engine/render_state.h"
+#include "engine/working_buffers.h"
+#include "toolkit/preview_math.h"
+
+namespace lumivex {
+
+void PreviewRenderHost::syncView() {
+  ViewState state{gRenderState.previewScale, gRenderState.viewChangeCounter, gRenderState.viewOriginX,
+                  gRenderState.viewOriginY};
+  lumivex::syncView(navigator_, state);
+  gRenderState.viewChangeCounter = state.changeCounter;
+  gRenderState.viewOriginX = state.originX;
+  gRenderState.viewOriginY = state.originY;
+}
+
+NavigatorView navigatorAt(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth, int32_t scale,
+                          int32_t viewX, int32_t viewY) {
+  NavigatorView navigator =
+      makeNavigatorView(navigatorSize(imageWidth, imageHeight), previewWidth, imageWidth, imageHeight);
+  ViewState state{scale, 0, 0, 0};
+  lumivex::syncView(navigator, state);
+  if (viewX != navigator.viewX || viewY != navigator.viewY)
+    dragView(navigator, navigator.viewX, navigator.viewY, viewX - navigator.viewX, viewY - navigator.viewY);
+  return navigator;
+}
+
+ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool sixteenBit, const uint8_t* record,
+                                  PreviewGeometry geometry, ReferenceView view) {
+  ReferencePreview result;
+  const int32_t width = previewBitmapSide(geometry.previewWidth);
+  const int32_t height = previewBitmapSide(kPreviewHeight);
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> source(pixels * planes, 0);
+  std::vector<uint8_t> output(pixels * planes, 0);
+  std::vector<uint8_t> mask(host.haveMask ? pixels : 0, 0);
+
+  // The reduction uses the context's single-precision fit factor, as the dialog does.
+  const double ratio = static_cast<float>(geometry.fitFactor);
+  const PreviewExtent fit = previewExtent(host.width, host.height, width, kScaleFit);
+  reduceHostImage(host, planes, sixteenBit, ratio,
+                  {source.data(), host.haveMask ? mask.data() : nullptr, width, fit.columns, fit.rows});
+
+  const RenderState saved = gRenderState;
+  gRenderState.imageWidth = host.width;
+  gRenderState.imageHeight = host.height;
+  gRenderState.sixteenBit = sixteenBit ? 1 : 0;
+  gRenderState.fitFactor = geometry.fitFactor;
+  gRenderState.previewWidth = static_cast<int16_t>(width);
+  gRenderState.previewScale = view.scale;
+  resetKernelsForRun();
+
+  PreviewSurface surface;
+  surface.source = source.data();
+  surface.output = output.data();
+  surface.mask = host.haveMask ? mask.data() : nullptr;
+  surface.width = width;
+  surface.imageColumns = fit.columns;
+  surface.imageRows = fit.rows;
+  surface.dataReady = true;
+  PreviewRenderHost ui(surface, navigatorAt(host.width, host.height, width, view.scale, view.viewX, view.viewY));
+
+  auto context = std::make_unique<RenderContext>();
+  std::memcpy(context->workingBlock, record, kRecordLength);
+  context->planes = planes;
+  context->host = &host;
+  context->interactive = &ui;
+  auto job = std::make_unique<RenderJob>();
+  initRenderJob(*job, context.get());
+  WorkingBuffers buffers;
+  if (buffers.allocate(width, 1, 1)) {
+    std::copy(std::begin(buffers.buffers), std::end(buffers.buffers), job->buffers);
+    runRender(*job);
+  }
+
+  result.width = width;
+  result.height = height;
+  result.imageColumns = surface.imageColumns;
+  result.imageRows = surface.imageRows;
+  result.originX = gRenderState.viewOriginX;
+  result.originY = gRenderState.viewOriginY;
+  gRenderState = saved;
+  resetKernelsForRun();
+
+  convertForDisplay(output.data(), planes, width, height, result.imageColumns, result.imageRows);
+  framePreview(output.data(), width, height);
+  output.resize(pixels * 3);
+  result.bgr = std::move(output);
+  return result;
+}
+
+}  // namespace lumivex
