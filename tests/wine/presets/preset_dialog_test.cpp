@@ -245,7 +245,7 @@ TEST_F(FilterRunTest, SaveDialogSavesDeletesAndCancels) {
       "preset 30\nsave-dialog Ghost delete\n"              // unknown name
       "preset 30\nsave-dialog My%20Look delete\nlist\n"    // 1 user entry, save entry 29
       "preset 29\nsave-dialog Other cancel\n"
-      "preset 29\nkey Escape\nlist\n"
+      "preset 29\nsave-dialog - escape\nlist\n"
       "repaint\nsnap " + snap + "\ncancel\n";
   const HostRunResult r = run(testImage(), scripted(script));
   EXPECT_EQ(r.result, userCanceledErr) << allLines(r);
@@ -294,6 +294,16 @@ std::string fileText(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A text as the script log quotes it.
+std::string quotedForLog(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
 std::string exportFolder() {
@@ -365,11 +375,7 @@ TEST_F(FilterRunTest, ExportWritesTheFileThatImportsBackAndTheCommandLineUses) {
                              "save-dialog - export\nfile-dialog cancel\nsave-dialog - cancel\n"
                              "preset " + std::to_string(softIndex) + "\nrepaint\nsnap " +
                              tempPath("preset_export_snap.pam") + "\napply\n";
-  const Image image = testImage();
-  const HostRunResult r = run(image, scripted(script));
-  ASSERT_EQ(r.result, noErr) << allLines(r);
-  EXPECT_TRUE(sawMessage(r, "This file already exists. Replace existing file?", "first.reg")) << allLines(r);
-
+  // What the file must hold: the values as they are before Apply changes "Last Used".
   std::string expected = presetFileHeader(kKey);
   for (const std::string& name : order) {
     if (name == "Text" || name == "line\nbreak") continue;
@@ -380,6 +386,11 @@ TEST_F(FilterRunTest, ExportWritesTheFileThatImportsBackAndTheCommandLineUses) {
     std::memcpy(v.data, binaryValue(name).data(), kRecordLength);
     expected += presetFileLine(v);
   }
+  const Image image = testImage();
+  const HostRunResult r = run(image, scripted(script));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  EXPECT_TRUE(sawMessage(r, "This file already exists. Replace existing file?", "first.reg")) << allLines(r);
+
   EXPECT_EQ(fileText(first), expected);
   EXPECT_EQ(fileText(second), expected);
   EXPECT_EQ(exportFolderValue(), folder + "\\");
@@ -389,7 +400,7 @@ TEST_F(FilterRunTest, ExportWritesTheFileThatImportsBackAndTheCommandLineUses) {
     if (line.rfind("file_dialog ", 0) == 0) dialogs.push_back(line);
   ASSERT_GE(dialogs.size(), 3u) << allLines(r);
   EXPECT_NE(dialogs[0].find("name=\"Lumivex2 Presets\""), std::string::npos) << dialogs[0];
-  EXPECT_NE(dialogs[1].find("folder=\"" + folder + "\\\""), std::string::npos) << dialogs[1];
+  EXPECT_NE(dialogs[1].find("folder=" + quotedForLog(folder) + " "), std::string::npos) << dialogs[1];
 
   // Apply rendered "Soft"; the command line renders it from the file alike.
   const std::string in = tempPath("preset_cli_in.pam"), out = tempPath("preset_cli_out.pam");
