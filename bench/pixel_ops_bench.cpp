@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/fractal_pixel.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/ray_kernel.h"
 #include "engine/smooth_pixel.h"
 #include "imageio/image_file.h"
@@ -36,10 +37,13 @@ double nsPerPixel(PixelOp op, const RayKernel& k, const std::vector<int16_t>& in
   return best;
 }
 
-int fractalRowsOfImage(const RayKernel& k, int32_t row, int32_t column, const int16_t* in,
-                       int16_t* out) {
+// The row forms over the whole image, the padded copy included.
+template <int (*rowForm)(const RayKernel&, const PaddedInput&, int32_t, int16_t*)>
+int byRows(const RayKernel& k, int32_t row, int32_t column, const int16_t* in, int16_t* out) {
+  static PaddedInput padded;
   if (column != 0) return 1;
-  return fractalRow(k, row, 0, k.width, in, out);
+  if (row == 0) padded.build(in, k.width, k.height, marginFor(k));
+  return rowForm(k, padded, row, out);
 }
 
 RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, double amount,
@@ -82,6 +86,8 @@ int main() {
     const double fast = nsPerPixel(smoothPixel, k, in, out);
     const double plain = nsPerPixel(smoothPixelReference, k, in, ref);
     std::printf("%-34s %8.1f / %8.1f %s\n", c.name, fast, plain, out == ref ? "same" : "DIFFER");
+    const double rows = nsPerPixel(byRows<smoothRow>, k, in, out);
+    std::printf("%-34s %8.1f            %s\n", "  by rows", rows, out == ref ? "same" : "DIFFER");
   }
   struct FractalCase { const char* name; int32_t radius; double amount, mode; };
   for (const FractalCase& c : {FractalCase{"fractal R18 (radius 50)", 18, 0, 0},
@@ -91,8 +97,14 @@ int main() {
     const double fast = nsPerPixel(fractalPixel, k, in, out);
     const double plain = nsPerPixel(fractalPixelReference, k, in, ref);
     std::printf("%-34s %8.1f / %8.1f %s\n", c.name, fast, plain, out == ref ? "same" : "DIFFER");
-    const double rows = nsPerPixel(fractalRowsOfImage, k, in, out);
-    std::printf("%-34s %8.1f            %s\n", "  by rows", rows, out == ref ? "same" : "DIFFER");
+    for (int32_t f = 0; f < kKernelFormCount; ++f) {
+      const KernelForm form = static_cast<KernelForm>(f);
+      if (!processorRuns(form)) continue;
+      setKernelForm(form);
+      const double rows = nsPerPixel(byRows<fractalRow>, k, in, out);
+      std::printf("  by rows, %-24s %8.1f            %s\n", kernelFormName(form), rows, out == ref ? "same" : "DIFFER");
+    }
+    resetKernelForm();
   }
   return 0;
 }

@@ -1,16 +1,21 @@
-// lumivex apply IN OUT: the module's final render over an image file.
+// lumivex apply IN OUT, and IN... --out-dir DIR: the module's final render
+// over image files.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/safe_output.h"
+#include "engine/preset_names.h"
 #include "engine/settings_record.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
+#include "imageio/image_limits.h"
 
 namespace lumivex {
 
@@ -44,33 +49,19 @@ int fail(const std::string& message) {
   return kExitFailed;
 }
 
-}  // namespace
+struct ApplyJob {
+  const CliOptions& options;
+  const uint8_t* record;
+  ProgressBar& progress;
+};
 
-int runApply(int argc, char** argv) {
-  CliOptions options;
-  std::string error;
-  if (!parseOptions(argc, argv, 2, kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet, options,
-                    error)) {
-    reportError(error);
-    return kExitUsage;
-  }
-  if (options.positional.size() != 2) {
-    reportError(
-        "usage: lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... "
-        "[--mask FILE]");
-    return kExitUsage;
-  }
-  const std::string& inPath = options.positional[0];
-  const std::string& outPath = options.positional[1];
-
-  uint8_t record[kRecordLength];
-  ImageFormat outFormat;
-  if (!buildRecord(options, record, error) || !checkOutputFormat(outPath, outFormat, error)) return fail(error);
-
+// One input to one output; false with `error` set when it failed.
+bool applyOne(const ApplyJob& job, const std::string& inPath, const std::string& outPath, ImageFormat outFormat,
+              std::string& error) {
   Image image;
-  if (!readImage(inPath, image, error)) return fail(error);
+  if (!readImage(inPath, image, error)) return false;
   GrayImage mask;
-  if (!options.maskFile.empty() && !loadMask(options.maskFile, image, mask, error)) return fail(error);
+  if (!job.options.maskFile.empty() && !loadMask(job.options.maskFile, image, mask, error)) return false;
 
   Image result;
   result.width = image.width;
@@ -80,19 +71,114 @@ int runApply(int argc, char** argv) {
   try {
     result.data.resize(image.data.size());
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    error = "out of memory for " + inPath;
+    return false;
   }
-
-  ProgressBar progress(!options.quiet && stderrIsTerminal());
-  const int16_t status = renderImage(image, result.data.data(), &mask, record, &progress);
-  progress.finish();
-  if (status == userCanceledErr) return fail("interrupted; " + outPath + " not written");
-  if (status != noErr) return fail("out of memory rendering " + inPath);
-
-  if (outFormat == ImageFormat::Jpeg && result.planes == 4 && !options.quiet)
+  const int16_t status = renderImage(image, result.data.data(), &mask, job.record, &job.progress);
+  if (status == userCanceledErr) {
+    error = "interrupted; " + outPath + " not written";
+    return false;
+  }
+  if (status != noErr) {
+    error = "out of memory rendering " + inPath;
+    return false;
+  }
+  if (outFormat == ImageFormat::Jpeg && result.planes == 4 && !job.options.quiet) {
+    job.progress.finish();
     std::fprintf(stderr, "lumivex: note: JPEG has no alpha plane; %s is written without it\n", outPath.c_str());
-  if (!writeImageSafely(outPath, outFormat, result, error)) return fail(error);
-  return kExitOk;
+  }
+  return writeImageSafely(outPath, outFormat, result, error);
+}
+
+std::string fileNameOf(const std::string& path) { return path.substr(folderOf(path).size()); }
+
+bool samePath(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+  return ansiEqualIgnoringCase(a, b);
+#else
+  return a == b;
+#endif
+}
+
+// Every input into DIR under its own file name: each file that fails gets
+// one line, the others go on; the exit code says whether any failed.
+int applyBatch(const ApplyJob& job, const std::string& dir) {
+  std::string error;
+  if (!folderAcceptsFiles(dir, error)) return fail(error);
+  const std::string folder = dir.back() == '/' || dir.back() == '\\' ? dir : dir + "/";
+  const std::vector<std::string>& inputs = job.options.positional;
+  std::vector<std::string> written;
+  int failed = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& inPath = inputs[i];
+    const std::string outPath = folder + fileNameOf(inPath);
+    job.progress.startFile(static_cast<int>(i), static_cast<int>(inputs.size()));
+    ImageFormat outFormat;
+    bool ok = checkOutputFormat(outPath, outFormat, error);
+    if (ok && samePath(outPath, inPath)) {
+      error = inPath + ": the output would replace the input";
+      ok = false;
+    }
+    for (const std::string& earlier : written) {
+      if (ok && samePath(earlier, outPath)) {
+        error = inPath + ": " + outPath + " is the output of an earlier input";
+        ok = false;
+      }
+    }
+    if (ok) ok = applyOne(job, inPath, outPath, outFormat, error);
+    if (!ok) {
+      job.progress.finish();
+      reportError(error);
+      ++failed;
+      if (job.progress.abortRequested()) break;
+      continue;
+    }
+    written.push_back(outPath);
+  }
+  job.progress.finish();
+  return failed == 0 ? kExitOk : kExitFailed;
+}
+
+const char* const kApplyUsage =
+    "usage: lumivex apply IN OUT [options] or lumivex apply IN... --out-dir DIR [options] (see lumivex --help)";
+
+}  // namespace
+
+int runApply(int argc, char** argv) {
+  CliOptions options;
+  std::string error;
+  if (!parseOptions(argc, argv, 2,
+                    kOptPreset | kOptPresetFile | kOptRecord | kOptSet | kOptMask | kOptQuiet | kOptOutDir |
+                        kOptMaxPixels,
+                    options, error)) {
+    reportError(error);
+    return kExitUsage;
+  }
+  const bool batch = !options.outDir.empty();
+  if (batch ? options.positional.empty() : options.positional.size() != 2) {
+    reportError(kApplyUsage);
+    return kExitUsage;
+  }
+  if (!options.maxPixels.empty()) {
+    char* end = nullptr;
+    const long long limit = std::strtoll(options.maxPixels.c_str(), &end, 10);
+    if (*end != '\0' || limit < 1) return fail("--max-pixels needs a positive number of pixels");
+    setPixelLimit(limit);
+  }
+  uint8_t record[kRecordLength];
+  if (!buildRecord(options, record, error)) return fail(error);
+  ProgressBar progress(!options.quiet && stderrIsTerminal());
+  const ApplyJob job{options, record, progress};
+  if (batch) return applyBatch(job, options.outDir);
+
+  const std::string& inPath = options.positional[0];
+  const std::string& outPath = options.positional[1];
+  ImageFormat outFormat;
+  if (!checkOutputFormat(outPath, outFormat, error) || !folderAcceptsFiles(folderOf(outPath), error))
+    return fail(error);
+  const bool ok = applyOne(job, inPath, outPath, outFormat, error);
+  progress.finish();
+  return ok ? kExitOk : fail(error);
 }
 
 }  // namespace lumivex

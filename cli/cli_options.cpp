@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "cli/setting_names.h"
 #include "engine/factory_presets.h"
@@ -26,6 +26,8 @@ const OptionSpec kOptions[] = {
     {"--mask", kOptMask, &CliOptions::maskFile},   {"--show", kOptShow, &CliOptions::showFile},
     {"--set", kOptSet, nullptr},                   {"--quiet", kOptQuiet, nullptr},
     {"--preset-file", kOptPresetFile, &CliOptions::presetFile}, {"--reg", kOptReg, &CliOptions::regFile},
+    {"--out-dir", kOptOutDir, &CliOptions::outDir},
+    {"--max-pixels", kOptMaxPixels, &CliOptions::maxPixels},
 };
 
 }  // namespace
@@ -73,18 +75,19 @@ bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions
   return true;
 }
 
+// An export file of the filter's 1000 user presets is far below this.
+constexpr uint64_t kMaxPresetFileBytes = uint64_t{16} << 20;
+
 bool readPresetFileAt(const std::string& path, std::vector<FilePreset>& presets, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(path, bytes, error, atMost(kMaxPresetFileBytes))) return false;
+  if (bytes.size() > kMaxPresetFileBytes) {
+    error = path + ": larger than a preset export file can be";
     return false;
   }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   if (!readPresetFile(in, kFilterKeyPath, presets, error)) {
     error = path + ": " + error;
-    return false;
-  }
-  if (in.bad()) {
-    error = path + ": read error";
     return false;
   }
   return true;
@@ -112,9 +115,10 @@ bool presetFromFile(const CliOptions& options, uint8_t* record, std::string& err
 
 bool readRecordFile(const std::string& path, uint8_t* record, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, error)) return false;
+  if (!readFileBytes(path, bytes, error, atMost(kRecordLength))) return false;
   if (bytes.size() != size_t(kRecordLength)) {
-    error = path + ": not a settings record (" + std::to_string(bytes.size()) + " bytes, expected 64)";
+    const std::string size = bytes.size() > size_t(kRecordLength) ? "more than 64" : std::to_string(bytes.size());
+    error = path + ": not a settings record (" + size + " bytes, expected 64)";
     return false;
   }
   std::memcpy(record, bytes.data(), kRecordLength);

@@ -14,6 +14,8 @@ struct CliOptions {
   std::string showFile;     // --show FILE
   std::string presetFile;   // --preset-file FILE.reg: --preset names one of its presets
   std::string regFile;      // --reg FILE.reg
+  std::string outDir;       // --out-dir DIR: every positional argument is an input
+  std::string maxPixels;    // --max-pixels N
   std::vector<std::string> assignments;  // --set FIELD=VALUE, in order
   bool quiet = false;
 };
@@ -28,6 +30,8 @@ enum OptionSet : unsigned {
   kOptShow = 32,
   kOptPresetFile = 64,
   kOptReg = 128,
+  kOptOutDir = 512,
+  kOptMaxPixels = 256,
 };
 
 bool parseOptions(int argc, char** argv, int first, unsigned allowed, CliOptions& options, std::string& error);

@@ -7,6 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/setting_names.h"
+#include "engine/kernel_dispatch.h"
+#include "engine/worker_pool.h"
 #include "imageio/image_file.h"
 
 namespace lumivex {
@@ -15,14 +17,18 @@ void reportError(const std::string& message) { std::fprintf(stderr, "lumivex: %s
 
 namespace {
 
+constexpr const char* kVersionText = "2.51";
+
 void printUsage(FILE* out) {
   std::fprintf(out,
                "usage:\n"
                "  lumivex apply IN OUT [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]...\n"
-               "                [--mask FILE] [--quiet]\n"
+               "                [--mask FILE] [--max-pixels N] [--quiet]\n"
+               "  lumivex apply IN... --out-dir DIR [options as above]   (each IN to DIR under its own name)\n"
                "  lumivex presets [--reg FILE.reg]\n"
                "  lumivex record [--preset NAME [--preset-file FILE.reg] | --record FILE] [--set FIELD=VALUE]... > FILE\n"
                "  lumivex record --show FILE\n"
+               "  lumivex --version\n"
                "\n"
                "NAME is a preset's list text (\"Glow Wire\") or resource name (GLOW_WIRE), any case;\n"
                "with --preset-file, the name of a user preset in a file exported by the filter dialog.\n"
@@ -49,6 +55,11 @@ int run(int argc, char** argv) {
   if (command == "apply") return runApply(argc, argv);
   if (command == "presets") return runPresets(argc, argv);
   if (command == "record") return runRecord(argc, argv);
+  if (command == "--version") {
+    std::printf("lumivex %s (kernels %s, %d worker threads)\n", kVersionText, kernelFormName(activeKernelForm()),
+                workerCount());
+    return kExitOk;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     printUsage(stdout);
     return kExitOk;

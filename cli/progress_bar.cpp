@@ -48,7 +48,7 @@ void ProgressBar::progress(int32_t done, int32_t total) {
   lastDone_ = done;
   const int64_t base = (int64_t(total / 2) * pass_) / kPassCount;
   const double withinPass = total > base ? double(done - base) / double(total - base) : 1.0;
-  int percent = int((pass_ + withinPass) * 100.0 / kPassCount);
+  int percent = int((file_ + (pass_ + withinPass) / kPassCount) * 100.0 / files_);
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   if (percent == lastPercent_) return;
@@ -57,8 +57,18 @@ void ProgressBar::progress(int32_t done, int32_t total) {
   const int filled = percent * kBarCells / 100;
   for (int i = 0; i < kBarCells; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kBarCells] = 0;
-  std::fprintf(stderr, "\rrendering [%s] %3d%%", bar, percent);
+  if (files_ > 1)
+    std::fprintf(stderr, "\rrendering %d/%d [%s] %3d%%", file_ + 1, files_, bar, percent);
+  else
+    std::fprintf(stderr, "\rrendering [%s] %3d%%", bar, percent);
   std::fflush(stderr);
+}
+
+void ProgressBar::startFile(int index, int count) {
+  file_ = index;
+  files_ = count < 1 ? 1 : count;
+  pass_ = 0;
+  lastDone_ = -1;
 }
 
 void ProgressBar::finish() {

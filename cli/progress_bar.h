@@ -15,12 +15,15 @@ class ProgressBar : public HostCallbacks {
   void progress(int32_t done, int32_t total) override;
   // Erases the bar's line.
   void finish();
+  // A batch: the bar shows all files, this one being file `index` (from 0) of `count`.
+  void startFile(int index, int count);
 
  private:
   bool shown_;
   int lastPercent_ = -1;
   int32_t lastDone_ = -1;
   int32_t pass_ = 0;
+  int file_ = 0, files_ = 1;
 };
 
 bool stderrIsTerminal();

@@ -12,6 +12,7 @@ int16_t renderImage(const Image& source, uint8_t* destination, const GrayImage* 
   input.image.width = source.width;
   input.image.height = source.height;
   input.image.inRowBytes = source.rowBytes();
+  input.image.outRowBytes = source.rowBytes();
   if (mask && !mask->data.empty()) {
     input.image.haveMask = true;
     input.image.maskData = mask->data.data();

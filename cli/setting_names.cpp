@@ -1,30 +1,31 @@
 #include "cli/setting_names.h"
 
+#include "engine/field_numbers.h"
 #include "engine/settings_record.h"
 
 namespace lumivex {
 
 const SettingName kSettingNames[kSettingNameCount] = {
-    {"preview", 0, false},
-    {"line-mode-left", 6, false},
-    {"line-mode-right", 7, false},
-    {"sharpness-left", 8, false},
-    {"sharpness-right", 9, false},
-    {"line-width-left", 10, true},
-    {"line-width-right", 11, true},
-    {"fractal-radius-left", 12, false},
-    {"fractal-radius-right", 13, false},
-    {"diffusion-left", 14, false},
-    {"diffusion-right", 15, false},
-    {"depth-left", 16, true},
-    {"depth-right", 17, true},
-    {"scarify-left", 18, false},
-    {"scarify-right", 19, false},
-    {"mix", 20, false},
-    {"colorize", 21, false},
-    {"noise", 22, false},
-    {"noise-mode", 23, false},
-    {"blur", 24, false},
+    {"preview", kPreviewToggle, false},
+    {"line-mode-left", kLinesModeLeft, false},
+    {"line-mode-right", kLinesModeRight, false},
+    {"sharpness-left", kSharpnessLeft, false},
+    {"sharpness-right", kSharpnessRight, false},
+    {"line-width-left", kLineWidthLeft, true},
+    {"line-width-right", kLineWidthRight, true},
+    {"fractal-radius-left", kFractalRadiusLeft, false},
+    {"fractal-radius-right", kFractalRadiusRight, false},
+    {"diffusion-left", kDiffusionLeft, false},
+    {"diffusion-right", kDiffusionRight, false},
+    {"depth-left", kDepthLeft, true},
+    {"depth-right", kDepthRight, true},
+    {"scarify-left", kScarifyLeft, false},
+    {"scarify-right", kScarifyRight, false},
+    {"mix", kMix, false},
+    {"colorize", kColorize, false},
+    {"noise", kNoise, false},
+    {"noise-mode", kNoiseMode, false},
+    {"blur", kBlur, false},
 };
 
 namespace {

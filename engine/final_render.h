@@ -1,7 +1,7 @@
 #pragma once
 // A whole run without dialog, as a freshly loaded module does it for the
-// host: kernels reset, preview geometry, job, buffers, final render.
-// The command line and the tests use it; the filter entry uses the same pieces.
+// host: kernels reset, then the module's own run (renderRun). The command
+// line and the tests use it.
 #include <cstdint>
 
 #include "engine/render_job.h"
@@ -14,9 +14,10 @@ struct FinalRenderInput {
   bool sixteenBit = false;
   const uint8_t* record = nullptr;  // 64 bytes; null: the default preset
   HostCallbacks* callbacks = nullptr;
+  PassPipeline* pipeline = nullptr;  // null: the engine's own
 };
 
-// noErr, userCanceledErr or memFullErr.
+// noErr, userCanceledErr, memFullErr or filterBadParameters.
 int16_t renderFinal(const FinalRenderInput& input);
 
 }  // namespace lumivex

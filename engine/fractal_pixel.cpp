@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/exact_math.h"
+#include "engine/fractal_tile_stats.h"
+#include "engine/fractal_tile_sums.h"
 #include "engine/hsv_int.h"
 #include "engine/kernel_math.h"
+#include "engine/padded_input.h"
 #include "engine/ray_addressing.h"
 
 namespace lumivex {
@@ -153,8 +158,8 @@ void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3])
   if (linesMode == 0) dark = 0;
   bright = std::max(bright, 0.0);
   dark = std::max(dark, 0.0);
-  const double pb = std::pow(bright, 2.5);
-  const double pd = std::pow(dark, 2.5);
+  const double pb = exactPow(bright, 2.5);
+  const double pd = exactPow(dark, 2.5);
   for (int c = 0; c < 3; ++c) {
     const double v = (d.mean[c] * Q + d.hi[c] * pb + d.lo[c] * pd) / (Q + pb + pd);
     core[c] = clampInt64(truncToInt32(v), 0, 32767);
@@ -175,7 +180,7 @@ struct Texture {
   int64_t damp(int64_t v) const { return V < 8192 ? ((v - V + 8192) * V) / 8192 : v; }
   int64_t wave(double x, int64_t hs) const {
     if (hs == 0) return 0;
-    return clampInt64(truncToInt32((0.5 - 0.5 * std::cos(x)) * 32767), 0, 32767);
+    return clampInt64(truncToInt32((0.5 - 0.5 * exactCos(x)) * 32767), 0, 32767);
   }
   void fromHsv(int64_t h, int64_t s, int64_t v, int64_t C[3]) const {
     int32_t r, g, b;
@@ -275,8 +280,8 @@ int32_t textureMode(double m) {
   return static_cast<double>(mode) == m ? mode : -1;
 }
 
-void finishPixel(const RayKernel& k, RayStats& st, int16_t* out) {
-  gatherStats(st);
+// Everything after the statistics.
+void finishStats(const RayKernel& k, const RayStats& st, int16_t* out) {
   const int32_t tw = k.totalWeight;
   // The settings give at most about 1155; the limit keeps products in range.
   const int64_t amount = clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20);
@@ -296,6 +301,11 @@ void finishPixel(const RayKernel& k, RayStats& st, int16_t* out) {
   for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
 }
 
+void finishPixel(const RayKernel& k, RayStats& st, int16_t* out) {
+  gatherStats(st);
+  finishStats(k, st, out);
+}
+
 template <typename Addressing>
 void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t* input,
                     const int16_t* centre, int16_t* out) {
@@ -304,55 +314,102 @@ void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t
   finishPixel(k, st, out);
 }
 
-// Interior pixels of a row in tiles: for one step of one slot the samples of
-// neighbouring pixels lie side by side, so the sums of a whole tile run over
-// contiguous memory. With total weight below 65536 every sum of 16-bit values
-// fits in int32, so the results equal the per-pixel sums exactly; the step
-// weights must fit in 16 bits (fractal kernels' weights stay near 100).
-constexpr int32_t kTile = 16;
-constexpr int32_t kTileValues = 3 * kTile;
+// Rows from a padded input: every pixel through the per-row offset tables.
+// Where the total weight and the step weights allow (see fractal_tile_sums.h)
+// the sums of a whole tile run in 32 bits, in vectors.
 constexpr int32_t kMaxTileWeight = 65535;
 
-bool weightsFitInt16(const RayKernel& k) {
+bool tilesExact(const RayKernel& k) {
+  if (k.totalWeight > kMaxTileWeight) return false;
   for (int32_t s = 0; s < k.stepCount; ++s)
-    if (k.stepWeights[s] > INT16_MAX) return false;
+    if (k.stepWeights[s] < 0 || k.stepWeights[s] > INT16_MAX) return false;
   return true;
 }
 
-void sumRaysTile(const RayKernel& k, const int16_t* first, int32_t (*sumsA)[kTileValues],
-                 int32_t (*sumsB)[kTileValues]) {
+void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
+                  int16_t* outRow) {
   const int32_t N = k.stepCount;
-  const int32_t* w = k.stepWeights.data();
-  const std::ptrdiff_t* offsets = k.linearOffset.data();
-  for (int o = 0; o < 16; ++o) {
-    int32_t* A = sumsA[o];
-    int32_t* B = sumsB[o];
-    for (int e = 0; e < kTileValues; ++e) A[e] = B[e] = 0;
-    for (int32_t s = 0; s < N; ++s) {
-      const std::ptrdiff_t offset = 3 * offsets[static_cast<size_t>(o) * N + s];
-      const int16_t* pa = first + offset;
-      const int16_t* pb = first - offset;
-      // 16 x 16-bit products widened to 32 bits: the cheapest form for the
-      // vector units of every x86 target.
-      const int16_t ws = static_cast<int16_t>(w[s]);
-      for (int e = 0; e < kTileValues; ++e) A[e] += int32_t{ws} * pa[e];
-      for (int e = 0; e < kTileValues; ++e) B[e] += int32_t{ws} * pb[e];
+  std::vector<int16_t> weights(static_cast<size_t>(offsets.steps), 0);
+  for (int32_t s = 0; s < N; ++s) weights[s] = static_cast<int16_t>(k.stepWeights[s]);
+  std::vector<int32_t> pairs(static_cast<size_t>(offsets.steps / 2));
+  for (size_t p = 0; p < pairs.size(); ++p)
+    pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(weights[2 * p]) |
+                                    (static_cast<uint32_t>(static_cast<uint16_t>(weights[2 * p + 1])) << 16));
+  const TileSteps steps{offsets.forward.data(), offsets.backward.data(), pairs.data(), weights.data(),
+                        offsets.steps};
+  const KernelForm form = activeKernelForm();
+  const TileSumsFn sumTile = tileSumsFor(form);
+  const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
+  // Only the textures read the sums themselves (mode 7).
+  const bool keepSums = !statsOfTile || truncToInt32(k.p[6]) != 0;
+  TileSums sums;
+  TileStats ts;
+  RayStats st;
+  for (int32_t column = 0; column < in.width(); column += kTile) {
+    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+    sumTile(planes, steps, sums);
+    if (statsOfTile) statsOfTile(sums, ts);
+    const int32_t count = std::min(kTile, in.width() - column);
+    for (int32_t j = 0; j < count; ++j) {
+      if (keepSums) {
+        for (int o = 0; o < 16; ++o) {
+          for (int c = 0; c < 3; ++c) {
+            st.a[c][o] = sums.a[o][c][j];
+            st.b[c][o] = sums.b[o][c][j];
+          }
+        }
+      }
+      int16_t* out = outRow + 3 * (int64_t{column} + j);
+      if (!statsOfTile) {
+        finishPixel(k, st, out);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        st.minA[c] = ts.minA[c][j];
+        st.maxA[c] = ts.maxA[c][j];
+        st.minB[c] = ts.minB[c][j];
+        st.maxB[c] = ts.maxB[c][j];
+        st.minS[c] = ts.minS[c][j];
+        st.maxS[c] = ts.maxS[c][j];
+        st.total[c] = ts.total[c][j];
+        st.lowSum[c] = ts.lowSum[c][j];
+        st.highSum[c] = ts.highSum[c][j];
+        st.argminA[c] = ts.argminA[c][j];
+        st.argmaxB[c] = ts.argmaxB[c][j];
+        st.argsym[c] = ts.argsym[c][j];
+      }
+      st.argmaxS0 = ts.argmaxS[0][j];
+      st.argmaxA1 = ts.argmaxA[1][j];
+      st.argmaxS1 = ts.argmaxS[1][j];
+      st.argminS2 = ts.argminS[2][j];
+      finishStats(k, st, out);
     }
   }
 }
 
-void fractalTile(const RayKernel& k, const int16_t* first, int16_t* out) {
-  int32_t sumsA[16][kTileValues], sumsB[16][kTileValues];
-  sumRaysTile(k, first, sumsA, sumsB);
+// The same sums pixel by pixel in 64 bits, for kernels beyond the tiles' range.
+void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
+                         int16_t* outRow) {
+  const int32_t N = k.stepCount;
+  const int32_t* w = k.stepWeights.data();
+  const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
   RayStats st;
-  for (int32_t j = 0; j < kTile; ++j) {
+  for (int32_t column = 0; column < in.width(); ++column) {
     for (int o = 0; o < 16; ++o) {
+      const int32_t* fwd = offsets.forward.data() + static_cast<size_t>(o) * offsets.steps;
+      const int32_t* bwd = offsets.backward.data() + static_cast<size_t>(o) * offsets.steps;
       for (int c = 0; c < 3; ++c) {
-        st.a[c][o] = sumsA[o][3 * j + c];
-        st.b[c][o] = sumsB[o][3 * j + c];
+        const int16_t* p = planes[c] + column;
+        int64_t a = 0, b = 0;
+        for (int32_t s = 0; s < N; ++s) {
+          a += int64_t{w[s]} * p[fwd[s]];
+          b += int64_t{w[s]} * p[bwd[s]];
+        }
+        st.a[c][o] = a;
+        st.b[c][o] = b;
       }
     }
-    finishPixel(k, st, out + 3 * j);
+    finishPixel(k, st, outRow + 3 * int64_t{column});
   }
 }
 
@@ -392,23 +449,21 @@ int fractalPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t*
   return 1;
 }
 
-int fractalRow(const RayKernel& k, int32_t row, int32_t columnBegin, int32_t columnEnd,
-               const int16_t* input, int16_t* output) {
+int fractalRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output) {
   if (!k.dirty) return 0;
-  const int64_t R = k.effectiveRadius;
-  const bool tiled = R >= 4 && k.totalWeight <= kMaxTileWeight && row >= R &&
-                     row <= int64_t{k.height} - R - 2 && weightsFitInt16(k);
-  int32_t column = columnBegin;
-  if (tiled) {
-    // Interior columns run from R to width - R - 2.
-    const int64_t interiorEnd = std::min<int64_t>(columnEnd, int64_t{k.width} - R - 1);
-    for (; column < columnEnd && column < R; ++column) fractalPixel(k, row, column, input, output);
-    for (; column + kTile <= interiorEnd; column += kTile) {
-      const int64_t i = int64_t{k.width} * row + column;
-      fractalTile(k, input + 3 * i, output + 3 * i);
-    }
+  int16_t* outRow = output + 3 * int64_t{in.width()} * row;
+  if (k.effectiveRadius < 4) {
+    const int16_t* inRow = in.source() + 3 * int64_t{in.width()} * row;
+    for (int32_t column = 0; column < in.width(); ++column) passThrough(inRow + 3 * column, outRow + 3 * column);
+    return 1;
   }
-  for (; column < columnEnd; ++column) fractalPixel(k, row, column, input, output);
+  const bool tiled = tilesExact(k);
+  RowOffsets offsets;
+  offsets.build(k, in, row, tiled);
+  if (tiled)
+    fractalTiles(k, in, row, offsets, outRow);
+  else
+    fractalPixelsPadded(k, in, row, offsets, outRow);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 // optional texture blended into the result.
 #include <cstdint>
 
+#include "engine/padded_input.h"
 #include "engine/ray_kernel.h"
 
 namespace lumivex {
@@ -15,10 +16,10 @@ namespace lumivex {
 int fractalPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* input,
                  int16_t* output);
 
-// fractalPixel for columns columnBegin .. columnEnd - 1 of one row, with the
-// interior computed in tiles of neighbouring pixels. Same bytes, same return.
-int fractalRow(const RayKernel& k, int32_t row, int32_t columnBegin, int32_t columnEnd,
-               const int16_t* input, int16_t* output);
+// fractalPixel for every pixel of one row, reading the samples from `in`
+// (a padded copy of the input, margin at least R): same bytes, same return.
+// `output` is the whole output buffer (rows of in.width() pixels).
+int fractalRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output);
 
 // The same result computed the plain way (clamped addressing everywhere, no
 // fast paths): the reference that the fast form is checked against.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/exact_math.h"
 #include "engine/saturate.h"
 
 namespace lumivex {
@@ -32,14 +33,14 @@ double fractalBase(int32_t scaled, int32_t unscaled) {
 double twist(int32_t diffusion) {
   const int32_t d = diffusion - 50;
   const double sign = d > 0 ? 1.0 : (d < 0 ? -1.0 : 0.0);
-  return sign * std::pow(std::abs(d) / 50.0, 1.5) * 50;
+  return sign * exactPow(std::abs(d) / 50.0, 1.5) * 50;
 }
 
-double textureAmount(int32_t noise) { return std::pow(noise / 100.0, 1.5) * 100; }
+double textureAmount(int32_t noise) { return exactPow(noise / 100.0, 1.5) * 100; }
 
 int32_t sharpenGain(int32_t sharpness, int32_t shape, int32_t lineWidth) {
   const int32_t draft = firstKnob(lineWidth);  // no lower limit here
-  return truncToInt32(100 * std::pow(sharpness / 100.0, 1.5) * (8 / (shape / 20.0 + 1) + 1) *
+  return truncToInt32(100 * exactPow(sharpness / 100.0, 1.5) * (8 / (shape / 20.0 + 1) + 1) *
                       (2 / (draft / 20.0 + 1) + 1));
 }
 

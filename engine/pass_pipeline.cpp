@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/field_numbers.h"
 #include "engine/kernel_settings.h"
 #include "engine/preview_geometry.h"
 #include "engine/ray_kernel.h"
@@ -10,28 +11,6 @@
 namespace lumivex {
 
 namespace {
-
-// Field numbers of the parameter array.
-enum Field {
-  kPreviewToggle = 0,
-  kLinesModeLeft = 6,
-  kLinesModeRight = 7,
-  kSharpnessLeft = 8,
-  kSharpnessRight = 9,
-  kLineWidthLeft = 10,
-  kLineWidthRight = 11,
-  kFractalRadiusLeft = 12,
-  kFractalRadiusRight = 13,
-  kDiffusionLeft = 14,
-  kDiffusionRight = 15,
-  kDepthLeft = 16,
-  kScarifyLeft = 18,
-  kScarifyRight = 19,
-  kColorize = 21,
-  kNoise = 22,
-  kNoiseMode = 23,
-  kBlur = 24,
-};
 
 void readFromJob(const RenderJob& job, RenderState& state) {
   state.readSource = job.source;

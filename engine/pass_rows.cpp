@@ -3,11 +3,14 @@
 // mask, the kernels' dirty flags, gains, tone curves) is decided once per
 // chunk of rows, outside the pixel loops. Must equal renderStep byte for byte.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "engine/field_numbers.h"
 #include "engine/fractal_pixel.h"
 #include "engine/kernel_settings.h"
+#include "engine/padded_input.h"
 #include "engine/pass_pipeline.h"
 #include "engine/ray_kernel.h"
 #include "engine/render_state.h"
@@ -125,6 +128,7 @@ inline void store16(uint8_t* p, int32_t v) {
 struct Chunk {
   RenderJob& job;
   const SourceMap& src;
+  const PaddedInput* padded;  // the input of the pass's kernel; null: pixel by pixel
   int16_t* pixel(int b, int32_t row, int32_t column) const {
     return job.buffers[b] + 3 * (static_cast<int64_t>(job.width) * row + column);
   }
@@ -150,7 +154,7 @@ void copySourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
     for (int32_t column = 0; column < job.width; ++column, out += job.planes) {
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
@@ -168,13 +172,25 @@ void firstWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t row
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
     int16_t* out = ch.pixel(1, row, 0);
+    if (ch.padded) {
+      smoothRow(kernel, *ch.padded, row, job.buffers[1]);
+    } else {
+      for (int32_t column = 0; column < job.width; ++column) smoothPixel(kernel, row, column, job.buffers[0], job.buffers[1]);
+    }
     for (int32_t column = 0; column < job.width; ++column, out += 3) {
-      smoothPixel(kernel, row, column, job.buffers[0], job.buffers[1]);
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
       for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], out[c], gain);
     }
   }
+}
+
+void fractalRows(const Chunk& ch, const RayKernel& kernel, int32_t row, const int16_t* input, int16_t* output) {
+  if (ch.padded) {
+    fractalRow(kernel, *ch.padded, row, output);
+    return;
+  }
+  for (int32_t column = 0; column < ch.job.width; ++column) fractalPixel(kernel, row, column, input, output);
 }
 
 // Pass 2: F1 a whole row at a time (its interior goes in tiles), then the
@@ -183,7 +199,7 @@ void firstFractalRows(const Chunk& ch, const ToneCurve& curve, const double* tab
   const RenderJob& job = ch.job;
   const RayKernel& kernel = gKernels[kF1];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    fractalRow(kernel, row, 0, job.width, job.buffers[1], job.buffers[2]);
+    fractalRows(ch, kernel, row, job.buffers[1], job.buffers[2]);
     int16_t* out = ch.pixel(2, row, 0);
     for (int32_t column = 0; column < job.width; ++column, out += 3) {
       const Rgb o = toneOf(curve, table, out);
@@ -199,8 +215,12 @@ void secondWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t ro
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int16_t* in = ch.pixel(2, row, 0);
     int16_t* out = ch.pixel(3, row, 0);
+    if (ch.padded) {
+      smoothRow(kernel, *ch.padded, row, job.buffers[3]);
+    } else {
+      for (int32_t column = 0; column < job.width; ++column) smoothPixel(kernel, row, column, job.buffers[2], job.buffers[3]);
+    }
     for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3) {
-      smoothPixel(kernel, row, column, job.buffers[2], job.buffers[3]);
       for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, out[c], gain);
     }
   }
@@ -211,7 +231,7 @@ void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   const RayKernel& kernel = gKernels[kF2];
   for (int32_t row = rowBegin; row < rowEnd; ++row)
-    fractalRow(kernel, row, 0, job.width, job.buffers[3], job.buffers[4]);
+    fractalRows(ch, kernel, row, job.buffers[3], job.buffers[4]);
 }
 
 // Pass 5: second tone curve, mix with the source, selection, output.
@@ -226,7 +246,7 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, in
     const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
     const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
     const int16_t* lines = ch.pixel(4, row, 0);
-    uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row;
+    uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
     for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
       const int64_t sx = ch.src.sx[column];
       int32_t s[4];
@@ -255,7 +275,10 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, in
 
 class FastPipeline final : public PassPipeline {
  public:
-  int32_t prepareRender(RenderJob& job) override { return lumivex::prepareRender(job); }
+  int32_t prepareRender(RenderJob& job) override {
+    ++renderSerial_;
+    return lumivex::prepareRender(job);
+  }
 
   void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) override {
     job.pass = pass;
@@ -264,7 +287,7 @@ class FastPipeline final : public PassPipeline {
     if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource) return;
     const RenderState& st = gRenderState;
     src_.build(job, rowBegin, rowEnd);
-    const Chunk ch{job, src_};
+    const Chunk ch{job, src_, paddedFor(job, pass)};
     const bool read16 = st.sixteenBit && !st.fitFlag;
     const int32_t* prm = job.parameters;
     const int64_t pixels = static_cast<int64_t>(job.width) * job.height;
@@ -279,7 +302,7 @@ class FastPipeline final : public PassPipeline {
         break;
       case 1: {
         if (!gKernels[kW1].dirty) break;
-        const int32_t gain = sharpenGain(prm[8], st.shape1, prm[10]);
+        const int32_t gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels, [&](int32_t b, int32_t e) {
           read16 ? firstWidthRows<true>(ch, gain, b, e) : firstWidthRows<false>(ch, gain, b, e);
         });
@@ -287,15 +310,15 @@ class FastPipeline final : public PassPipeline {
       }
       case 2: {
         if (!gKernels[kF1].dirty) break;
-        const ToneCurve curve(prm[6], prm[16], prm[21]);
-        const double* table = left_.forCurve(curve, prm[6], prm[16], prm[21], pixels);
+        const ToneCurve curve(prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize]);
+        const double* table = left_.forCurve(curve, prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize], pixels);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
                 [&](int32_t b, int32_t e) { firstFractalRows(ch, curve, table, b, e); });
         break;
       }
       case 3: {
         if (!gKernels[kW2].dirty) break;
-        const int32_t gain = sharpenGain(prm[9], st.shape2, prm[11]);
+        const int32_t gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
                 [&](int32_t b, int32_t e) { secondWidthRows(ch, gain, b, e); });
         break;
@@ -330,9 +353,9 @@ class FastPipeline final : public PassPipeline {
 
   void finish(RenderJob& job, const Chunk& ch, bool read16, int64_t pixels, int32_t rowBegin, int32_t rowEnd) {
     const int32_t* prm = job.parameters;
-    const ToneCurve curve(prm[7], prm[17], prm[21]);
-    const double* table = right_.forCurve(curve, prm[7], prm[17], prm[21], pixels);
-    const int64_t mix = prm[20];
+    const ToneCurve curve(prm[kLinesModeRight], prm[kDepthRight], prm[kColorize]);
+    const double* table = right_.forCurve(curve, prm[kLinesModeRight], prm[kDepthRight], prm[kColorize], pixels);
+    const int64_t mix = prm[kMix];
     const bool write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
     const bool masked = ch.src.mask != nullptr;
     using Rows = void (*)(const Chunk&, const ToneCurve&, const double*, int64_t, int32_t, int32_t);
@@ -349,7 +372,31 @@ class FastPipeline final : public PassPipeline {
             [&](int32_t b, int32_t e) { rows(ch, curve, table, mix, b, e); });
   }
 
+  // The padded copy of a kernel pass's input, made once per pass of a render
+  // (its input is complete once the pass before it has run).
+  const PaddedInput* paddedFor(const RenderJob& job, int32_t pass) {
+    static constexpr int kKernelOfPass[kPassCount] = {-1, kW1, kF1, kW2, kF2, -1};
+    if (pass < 1 || pass > 4) return nullptr;
+    const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
+    if (!kernel.dirty) return nullptr;
+    const int16_t* input = job.buffers[pass - 1];
+    const int32_t margin = marginFor(kernel);
+    // Offsets within a padded plane are int32.
+    const int64_t stride = int64_t{job.width} + 2 * int64_t{margin} + kRowOverhang;
+    if (stride * (int64_t{margin} + 1) > INT32_MAX / 2) return nullptr;
+    if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
+        padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
+      padded_.build(input, job.width, job.height, margin);
+      paddedSerial_ = renderSerial_;
+      paddedPass_ = pass;
+    }
+    return &padded_;
+  }
+
   SourceMap src_;
+  PaddedInput padded_;
+  int64_t renderSerial_ = 0, paddedSerial_ = -1;
+  int32_t paddedPass_ = -1;
   ToneTable left_;
   ToneTable right_;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/exact_math.h"
 #include "engine/kernel_math.h"
 
 namespace lumivex {
@@ -44,7 +45,7 @@ void buildCostTable(std::vector<int32_t>& cost, int32_t shape, int32_t R) {
 int32_t buildStepEnds(std::vector<int32_t>& E, double base, int32_t R) {
   E.clear();
   for (int32_t k = 0;; ++k) {
-    const double raw = base > 0 ? std::pow(base, static_cast<double>(k)) + k
+    const double raw = base > 0 ? exactPow(base, static_cast<double>(k)) + k
                                 : (static_cast<double>(k) + 1) * -base;
     int32_t end = truncToInt32(raw);
     if (k == R && end < R) end = R;
@@ -61,7 +62,7 @@ int64_t profileSum(int32_t first, int32_t last, int32_t R) {
   int64_t sum = 0;
   for (int32_t m = std::max(first, 0); m <= last; ++m) {
     const double v = 0.5 * (t - m) / t;
-    const double a = std::min(std::max(std::pow((1 - v) * (4 * v), 1.5), 0.0), 1.0);
+    const double a = std::min(std::max(exactPow((1 - v) * (4 * v), 1.5), 0.0), 1.0);
     sum += static_cast<int64_t>(a * 100);
   }
   return sum;
@@ -108,6 +109,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
   sampleCount = 0;
 
   buildCostTable(cost, shape, R);
+  maxCost = *std::max_element(cost.begin(), cost.end());
 
   std::vector<int32_t>& E = stepEnds;
   const int32_t N = buildStepEnds(E, base, R);
@@ -142,9 +144,9 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
       const int32_t a = interleavedOrder ? (((o >> 3) + 2 * o) & 15) : o;
       const double theta = (a + 0.5 - static_cast<double>(k) * twist / R) * -kPi * 0.0625;
       const int32_t ox = static_cast<int32_t>(
-          clampInt64(truncToInt32(std::sin(theta) * end), 1 - int64_t{R}, R - 1));
+          clampInt64(truncToInt32(exactSin(theta) * end), 1 - int64_t{R}, R - 1));
       const int32_t oy = static_cast<int32_t>(
-          clampInt64(truncToInt32(std::cos(theta) * end), 1 - int64_t{R}, R - 1));
+          clampInt64(truncToInt32(exactCos(theta) * end), 1 - int64_t{R}, R - 1));
       const size_t i = static_cast<size_t>(o) * N + k;
       dx[i] = ox;
       dy[i] = oy;

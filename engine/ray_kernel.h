@@ -30,6 +30,7 @@ struct RayKernel {
   int32_t totalWeight = 0;
   int32_t effectiveRadius = 3;  // R
   int32_t stepCount = 0;        // N
+  int32_t maxCost = 0;          // largest cost-table entry (bounds the row forms' arithmetic)
 
   void resetForRun();
   bool paramsChanged(double extra);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/worker_pool.h"
+
 namespace lumivex {
 
 namespace {
@@ -57,7 +59,8 @@ int16_t runFinal(RenderJob& job, PassPipeline& pipeline) {
   job.mask = host.haveMask ? host.maskData : nullptr;
   job.width = host.width;
   job.height = host.height;
-  job.rowBytes = host.inRowBytes;  // the host's output rows are laid out like its input rows
+  job.rowBytes = host.inRowBytes;
+  job.outRowBytes = host.outRowBytes;
   job.maskRowBytes = host.maskRowBytes;
   pipeline.prepareRender(job);
 
@@ -86,10 +89,11 @@ void setPreviewGeometry(RenderJob& job, const PreviewSurface& preview) {
   job.width = preview.imageColumns;
   job.height = preview.imageRows;
   job.rowBytes = preview.width * context.planes;
+  job.outRowBytes = job.rowBytes;
   job.maskRowBytes = preview.width;
 }
 
-enum class Attempt { unchanged, rendered, interrupted, noBuffers };
+enum class Attempt { unchanged, rendered, interrupted };
 
 // outputStale: an interrupted render left part of the display buffer
 // overwritten, so even the last rendered settings must be drawn again.
@@ -110,7 +114,6 @@ Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHos
   if (unchanged && outputStale) job.forceRender = 1;
 
   PreviewSurface& preview = ui.preview();
-  if (!preview.source || !preview.output) return Attempt::noBuffers;
   preview.renderStartTime = ui.tickCount();
   setPreviewGeometry(job, preview);
   pipeline.prepareRender(job);
@@ -162,7 +165,6 @@ int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& 
     attempt = renderPreviewOnce(job, pipeline, ui, outputStale);
     if (attempt == Attempt::interrupted) outputStale = true;
   } while (attempt == Attempt::interrupted);
-  if (attempt == Attempt::noBuffers) return memFullErr;
   if (attempt == Attempt::rendered) recordRender(job);
   return noErr;
 }
@@ -178,7 +180,7 @@ void initRenderJob(RenderJob& job, RenderContext* context) {
   job.destination = nullptr;
   job.mask = nullptr;
   job.planes = context ? context->planes : 3;
-  job.width = job.height = job.rowBytes = job.maskRowBytes = 0;
+  job.width = job.height = job.rowBytes = job.outRowBytes = job.maskRowBytes = 0;
   job.context = context;
   job.passCount = kPassCount;
   std::memset(job.undoRing.slots, 0, sizeof job.undoRing.slots);
@@ -229,6 +231,7 @@ void restoreUndo(RenderJob& job, bool redo) {
 
 int16_t runRender(RenderJob& job, PassPipeline& pipeline) {
   if (!job.context) return noErr;
+  const RenderThreads threads;
   if (job.passCount < 1) job.passCount = 1;
   if (InteractiveHost* ui = job.context->interactive) return runInteractive(job, pipeline, *ui);
   return runFinal(job, pipeline);

@@ -27,6 +27,7 @@ struct HostImage {
   int32_t height = 0;  // imageSize.v
   int32_t inRowBytes = 0;
   int32_t maskRowBytes = 0;
+  int32_t outRowBytes = 0;
 };
 
 // The host's abortProc and progressProc.
@@ -94,7 +95,8 @@ struct RenderJob {
   int32_t planes = 3;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t rowBytes = 0;
+  int32_t rowBytes = 0;     // of source
+  int32_t outRowBytes = 0;  // of destination
   int32_t maskRowBytes = 0;
   RenderContext* context = nullptr;
   int32_t passCount = kPassCount;

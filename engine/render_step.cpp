@@ -2,6 +2,7 @@
 // pixel. It is the reference that the fast row loops must match byte for byte.
 #include <algorithm>
 
+#include "engine/field_numbers.h"
 #include "engine/fractal_pixel.h"
 #include "engine/kernel_settings.h"
 #include "engine/pass_pipeline.h"
@@ -59,7 +60,7 @@ void renderStep(RenderJob& job) {
   const bool dialogOpen = job.context && job.context->interactive;
   if (previewToggleOff(job)) {
     if (job.pass == 0) {
-      uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row + static_cast<int64_t>(planes) * column;
+      uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row + static_cast<int64_t>(planes) * column;
       for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / 128);
       if (planes > 3) out[3] = static_cast<uint8_t>(s[3] / 128);
     }
@@ -74,20 +75,20 @@ void renderStep(RenderJob& job) {
       break;
     case 1: {
       if (!smoothPixelReference(gKernels[kW1], row, column, buf[0], buf[1])) break;
-      const int32_t gain = sharpenGain(prm[8], st.shape1, prm[10]);
+      const int32_t gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
       for (int c = 0; c < 3; ++c) buf[1][i + c] = static_cast<int16_t>(sharpened(s[c], buf[1][i + c], gain) / 128);
       break;
     }
     case 2: {
       if (!fractalPixelReference(gKernels[kF1], row, column, buf[1], buf[2])) break;
-      const Rgb o = toneCurve(buf[2][i] / 32767.0, buf[2][i + 1] / 32767.0, buf[2][i + 2] / 32767.0, prm[6], prm[16],
-                              prm[21]);
+      const Rgb o = toneCurve(buf[2][i] / 32767.0, buf[2][i + 1] / 32767.0, buf[2][i + 2] / 32767.0, prm[kLinesModeLeft], prm[kDepthLeft],
+                              prm[kColorize]);
       for (int c = 0; c < 3; ++c) buf[2][i + c] = truncToInt16(o.c[c] * 255);
       break;
     }
     case 3: {
       if (!smoothPixelReference(gKernels[kW2], row, column, buf[2], buf[3])) break;
-      const int32_t gain = sharpenGain(prm[9], st.shape2, prm[11]);
+      const int32_t gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
       for (int c = 0; c < 3; ++c) {
         const int32_t t = buf[2][i + c] * 128;
         buf[3][i + c] = static_cast<int16_t>(sharpened(t, buf[3][i + c], gain) / 128);
@@ -98,9 +99,9 @@ void renderStep(RenderJob& job) {
       fractalPixelReference(gKernels[kF2], row, column, buf[3], buf[4]);
       break;
     case 5: {
-      const Rgb o = toneCurve(buf[4][i] / 32767.0, buf[4][i + 1] / 32767.0, buf[4][i + 2] / 32767.0, prm[7], prm[17],
-                              prm[21]);
-      const int64_t mix = prm[20];
+      const Rgb o = toneCurve(buf[4][i] / 32767.0, buf[4][i + 1] / 32767.0, buf[4][i + 2] / 32767.0, prm[kLinesModeRight], prm[kDepthRight],
+                              prm[kColorize]);
+      const int64_t mix = prm[kMix];
       int32_t v[3];
       for (int c = 0; c < 3; ++c) {
         const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * 32767)) / 100;
@@ -113,11 +114,11 @@ void renderStep(RenderJob& job) {
       }
       if (st.sixteenBit && !dialogOpen) {
         uint8_t* out =
-            job.destination + static_cast<int64_t>(job.rowBytes) * row + static_cast<int64_t>(planes) * column * 2;
+            job.destination + static_cast<int64_t>(job.outRowBytes) * row + static_cast<int64_t>(planes) * column * 2;
         for (int c = 0; c < 3; ++c) storeLe16(out + 2 * c, v[c]);
         if (planes > 3) storeLe16(out + 6, alpha);
       } else {
-        uint8_t* out = job.destination + static_cast<int64_t>(job.rowBytes) * row + static_cast<int64_t>(planes) * column;
+        uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row + static_cast<int64_t>(planes) * column;
         for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
         if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
       }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/kernel_dispatch.h"
 #include "engine/kernel_math.h"
+#include "engine/padded_input.h"
 #include "engine/ray_addressing.h"
+#include "engine/smooth_row_vector.h"
 
 namespace lumivex {
 
@@ -13,9 +16,9 @@ namespace {
 // the values as they are.
 inline int32_t toneIndex(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-template <typename Addressing>
-void smoothWalk(const RayKernel& k, const Addressing& address, const int16_t* input,
-                const int16_t* centre, int16_t* out) {
+// samples(i, a, b) gives the two samples of (slot, step) entry i.
+template <typename Samples>
+void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centre, int16_t* out) {
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
   const int32_t* lengths = k.stepLengths.data();
@@ -30,8 +33,8 @@ void smoothWalk(const RayKernel& k, const Addressing& address, const int16_t* in
     int64_t slotWeight = 0, sum0 = 0, sum1 = 0, sum2 = 0;
     const size_t row = static_cast<size_t>(o) * N;
     for (int32_t s = 0; s < N; ++s) {
-      const int16_t* a = address.forward(input, centre, row + s);
-      const int16_t* b = address.backward(input, centre, row + s);
+      int32_t a[3], b[3];
+      samples(row + s, a, b);
       const int64_t weight = (int64_t{weights[s]} * energy) / 100;
       const int64_t cost = int64_t{cost0[toneIndex(b[0])]} + cost0[toneIndex(a[0])] +
                            cost1[toneIndex(b[1])] + cost1[toneIndex(a[1])] +
@@ -61,13 +64,57 @@ void smoothWalk(const RayKernel& k, const Addressing& address, const int16_t* in
   }
 }
 
+template <typename Addressing>
+void smoothAt(const RayKernel& k, const Addressing& address, const int16_t* input, const int16_t* centre,
+              int16_t* out) {
+  smoothWalk(
+      k,
+      [&](size_t i, int32_t a[3], int32_t b[3]) {
+        const int16_t* pa = address.forward(input, centre, i);
+        const int16_t* pb = address.backward(input, centre, i);
+        for (int c = 0; c < 3; ++c) a[c] = pa[c], b[c] = pb[c];
+      },
+      centre, out);
+}
+
 }  // namespace
+
+int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output) {
+  if (!k.dirty) return 0;
+  RowOffsets offsets;
+  offsets.build(k, in, row, false);
+  const int32_t* forward = offsets.forward.data();
+  const int32_t* backward = offsets.backward.data();
+  const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+  const int64_t first = int64_t{in.width()} * row;
+  int32_t column = 0;
+#if defined(__x86_64__)
+  if (activeKernelForm() >= KernelForm::avx2 && smoothVectorExact(k, in.maxAbs())) {
+    const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
+                             output + 3 * first, in.width()};
+    column = smoothColumnsAvx2(args);
+  }
+#endif
+  for (; column < in.width(); ++column) {
+    const int16_t* centre = in.source() + 3 * (first + column);
+    smoothWalk(
+        k,
+        [&](size_t i, int32_t a[3], int32_t b[3]) {
+          for (int c = 0; c < 3; ++c) {
+            a[c] = planes[c][column + forward[i]];
+            b[c] = planes[c][column + backward[i]];
+          }
+        },
+        centre, output + 3 * (first + column));
+  }
+  return 1;
+}
 
 int smoothPixelReference(const RayKernel& k, int32_t row, int32_t column,
                          const int16_t* input, int16_t* output) {
   if (!k.dirty) return 0;
   const int64_t i = int64_t{k.width} * row + column;
-  smoothWalk(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
+  smoothAt(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
   return 1;
 }
 
@@ -76,9 +123,9 @@ int smoothPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* 
   if (!k.dirty) return 0;
   const int64_t i = int64_t{k.width} * row + column;
   if (nearBorder(k, row, column)) {
-    smoothWalk(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
+    smoothAt(k, ClampedAddressing(k, row, column), input, input + 3 * i, output + 3 * i);
   } else {
-    smoothWalk(k, InteriorAddressing{k.linearOffset.data()}, input, input + 3 * i,
+    smoothAt(k, InteriorAddressing{k.linearOffset.data()}, input, input + 3 * i,
                output + 3 * i);
   }
   return 1;

@@ -3,6 +3,7 @@
 // rays through the pixel, each walked outward on an energy budget.
 #include <cstdint>
 
+#include "engine/padded_input.h"
 #include "engine/ray_kernel.h"
 
 namespace lumivex {
@@ -13,6 +14,11 @@ namespace lumivex {
 // several threads may run it for different pixels at once.
 int smoothPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* input,
                 int16_t* output);
+
+// smoothPixel for every pixel of one row, reading the samples from `in` (a
+// padded copy of the input, margin at least R): same bytes, same return.
+// `output` is the whole output buffer (rows of in.width() pixels).
+int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output);
 
 // The same result computed the plain way (clamped addressing everywhere, no
 // fast paths): the reference that the fast form is checked against.

@@ -1,7 +1,8 @@
 #include "engine/tone_curve.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "engine/exact_math.h"
 
 namespace lumivex {
 
@@ -63,9 +64,9 @@ ToneCurve::ToneCurve(int32_t lineMode, int32_t depth, int32_t colorize)
 double ToneCurve::curve(double y) const {
   if (mode == 1) {
     // Highlights lifted by the first knob, shadows pressed by the second.
-    return y > 0.5 ? std::pow(y, 1 - (y - 0.5) * e) : std::pow(y, 1 - (y - 0.5) * k);
+    return y > 0.5 ? exactPow(y, 1 - (y - 0.5) * e) : exactPow(y, 1 - (y - 0.5) * k);
   }
-  return std::pow(y, std::pow(y, q) * m + 1);
+  return exactPow(y, exactPow(y, q) * m + 1);
 }
 
 Rgb ToneCurve::mapWithCurves(const double y[3], const double cy[3]) const {

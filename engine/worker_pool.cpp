@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,31 +39,142 @@ int32_t workerCount() {
 
 void setWorkerCount(int32_t count) { gOverride.store(std::clamp(count, 0, kMaxWorkers)); }
 
+namespace {
+
+// Worker threads that live for one render: started on the first parallel
+// band, joined when the render's RenderThreads scope ends. Rows are handed
+// out in small grains from a shared counter, so a thread slowed by other
+// work on the machine takes fewer of them.
+class Pool {
+ public:
+  explicit Pool(int32_t helpers) {
+    for (int32_t i = 0; i < helpers; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (...) {
+        break;  // fewer helpers; the calling thread computes whatever is left
+      }
+    }
+  }
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  int32_t helpers() const { return static_cast<int32_t>(threads_.size()); }
+
+  void run(int32_t begin, int32_t end, int32_t helpersWanted, int32_t grain,
+           const std::function<void(int32_t, int32_t)>& body) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      body_ = &body;
+      end_ = end;
+      grain_ = grain;
+      next_.store(begin);
+      seats_ = std::min(helpersWanted, helpers());
+      busy_ = 0;
+      error_ = nullptr;
+      ++generation_;
+    }
+    wake_.notify_all();
+    std::exception_ptr mine;
+    try {
+      work();
+    } catch (...) {
+      mine = std::current_exception();
+      next_.store(end);  // the others stop taking rows
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    seats_ = 0;  // late helpers find no seat
+    done_.wait(lock, [this] { return busy_ == 0; });
+    body_ = nullptr;
+    if (!mine) mine = error_;
+    lock.unlock();
+    if (mine) std::rethrow_exception(mine);
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      const int32_t b = next_.fetch_add(grain_);
+      if (b >= end_) return;
+      (*body_)(b, std::min(end_, b + grain_));
+    }
+  }
+
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && seats_ > 0); });
+      if (stopping_) return;
+      seen = generation_;
+      --seats_;
+      ++busy_;
+      lock.unlock();
+      try {
+        work();
+      } catch (...) {
+        next_.store(end_);
+        lock.lock();
+        if (!error_) error_ = std::current_exception();
+        lock.unlock();
+      }
+      lock.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int32_t, int32_t)>* body_ = nullptr;
+  std::atomic<int32_t> next_{0};
+  int32_t end_ = 0, grain_ = 1, seats_ = 0, busy_ = 0;
+  uint64_t generation_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr error_;
+};
+
+struct Scope {
+  std::unique_ptr<Pool> pool;
+  int32_t depth = 0;
+};
+Scope gScope;  // rendering is single-threaded: only the host's thread opens scopes
+
+}  // namespace
+
+RenderThreads::RenderThreads() { ++gScope.depth; }
+
+RenderThreads::~RenderThreads() {
+  if (--gScope.depth == 0) gScope.pool.reset();
+}
+
 void forEachBand(int32_t begin, int32_t end, int32_t workers,
                  const std::function<void(int32_t, int32_t)>& body) {
   if (end <= begin) return;
   const int64_t rows = static_cast<int64_t>(end) - begin;
-  const int32_t bands = static_cast<int32_t>(std::clamp<int64_t>(workers, 1, rows));
-  auto bandStart = [&](int32_t k) { return static_cast<int32_t>(begin + rows * k / bands); };
-  if (bands == 1) {
+  const int32_t threads = static_cast<int32_t>(std::clamp<int64_t>(workers, 1, rows));
+  if (threads == 1) {
     body(begin, end);
     return;
   }
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(bands - 1));
-  std::vector<int32_t> leftOver;
-  for (int32_t k = 1; k < bands; ++k) {
-    const int32_t b = bandStart(k);
-    const int32_t e = bandStart(k + 1);
-    try {
-      threads.emplace_back(body, b, e);
-    } catch (const std::system_error&) {
-      leftOver.push_back(k);
-    }
+  // Outside a render's scope the threads live for this call only.
+  std::unique_ptr<Pool> own;
+  Pool* pool = gScope.pool.get();
+  if (gScope.depth == 0) {
+    own.reset(new Pool(threads - 1));
+    pool = own.get();
+  } else if (!pool || pool->helpers() < threads - 1) {
+    gScope.pool.reset();
+    gScope.pool.reset(new Pool(threads - 1));
+    pool = gScope.pool.get();
   }
-  body(bandStart(0), bandStart(1));
-  for (const int32_t k : leftOver) body(bandStart(k), bandStart(k + 1));
-  for (std::thread& t : threads) t.join();
+  const int32_t grain = static_cast<int32_t>(std::max<int64_t>(1, rows / (int64_t{threads} * 8)));
+  pool->run(begin, end, threads - 1, grain, body);
 }
 
 }  // namespace lumivex

@@ -1,8 +1,8 @@
 #pragma once
 // Rows of one pass are independent, so a chunk of rows can be split into
-// bands computed side by side. Threads live for one call only: the host may
-// unload the module at any time, and threads kept alive across calls would
-// have to be joined while the loader holds its lock.
+// bands computed side by side. Threads live for one render at most: the host
+// may unload the module at any time, and threads kept alive across renders
+// would have to be joined while the loader holds its lock.
 #include <cstdint>
 #include <functional>
 
@@ -18,10 +18,22 @@ int32_t workerCountFrom(const char* text, unsigned cores);
 void setWorkerCount(int32_t count);
 
 // Calls body(bandBegin, bandEnd) for consecutive bands covering [begin, end),
-// at most `workers` of them at once; the calling thread computes one band
-// itself and returns when all are done. A thread that cannot be started
-// leaves its band to the calling thread.
+// on up to `workers` threads at once (the calling thread is one of them),
+// handing out small bands as threads become free; returns when all are done.
+// An exception from body is passed on to the caller after the others stop.
+// Threads that cannot be started leave their share to the others.
 void forEachBand(int32_t begin, int32_t end, int32_t workers,
                  const std::function<void(int32_t, int32_t)>& body);
+
+// While one exists (on the rendering thread), forEachBand keeps its worker
+// threads between calls; the last one to end joins them. A render holds one,
+// so its threads are started once and never outlive it.
+class RenderThreads {
+ public:
+  RenderThreads();
+  ~RenderThreads();
+  RenderThreads(const RenderThreads&) = delete;
+  RenderThreads& operator=(const RenderThreads&) = delete;
+};
 
 }  // namespace lumivex

@@ -1,9 +1,6 @@
-#include <memory>
-#include <new>
-
-#include "engine/preview_geometry.h"
+#include "engine/render_run.h"
 #include "engine/render_state.h"
-#include "engine/working_buffers.h"
+#include "filter/allocation_limit.h"
 #include "filter/dialog_hook.h"
 #include "filter/filter_context.h"
 #include "filter/host_adapter.h"
@@ -16,55 +13,36 @@ namespace lumivex {
 
 namespace {
 
-void applyPreviewGeometry(FilterContext& context, int32_t width, int32_t height) {
-  gRenderState.imageWidth = width;
-  gRenderState.imageHeight = height;
-  const PreviewGeometry geometry = computePreviewGeometry(width, height, gRenderState.previewWidth);
-  gRenderState.previewWidth = geometry.previewWidth;
-  gRenderState.fitFactor = geometry.fitFactor;
-  context.fitFactor = static_cast<float>(geometry.fitFactor);
-}
+// Links the run's job into the context for the dialog, and opens the dialog
+// when the parameters selector or the host's descriptor asked for it.
+class DialogStage final : public RunStage {
+ public:
+  DialogStage(FilterContext& context, const FilterRecord& record) : context_(context), record_(record) {}
 
-// Everything between building the context and storing the record: the job
-// and the buffers live exactly as long as this call.
-int16_t renderRun(FilterContext& context, FilterRecord& record) {
-  applyPreviewGeometry(context, record.imageSize.h, record.imageSize.v);
-
-  std::unique_ptr<RenderJob> job(new (std::nothrow) RenderJob);
-  if (!job) return memFullErr;
-  initRenderJob(*job, &context.render);
-  context.renderJob = job.get();
-
-  WorkingBuffers buffers;
-  if (!buffers.allocate(gRenderState.previewWidth, record.imageSize.h, record.imageSize.v)) {
-    context.renderJob = nullptr;
-    return memFullErr;
-  }
-  for (int i = 0; i < 5; ++i) job->buffers[i] = buffers.buffers[i];
-
-  const HostImage image = hostImageOf(record);
-  FilterRecordCallbacks callbacks(record);
-  context.render.host = &image;
-  context.render.callbacks = &callbacks;
-
-  int16_t result = noErr;
-  if (gModule.showDialog || context.dialogRequested) {
+  int16_t beforeFinalRender(RenderJob& job) override {
+    context_.renderJob = &job;
+    context_.fitFactor = static_cast<float>(gRenderState.fitFactor);
+    if (!gModule.showDialog && !context_.dialogRequested) return noErr;
     gModule.showDialog = 0;
-    result = runFilterDialog(context, gModule.instance, ownerWindow(record.platformData));
+    const int16_t result = runFilterDialog(context_, gModule.instance, ownerWindow(record_.platformData));
     // The previews left the kernels' tables and change detectors made from
     // the 8-bit preview source: the final render starts from scratch, as a
     // run without the dialog does.
     if (result == noErr) resetKernelsForRun();
+    return result;
   }
-  if (result == noErr) result = runRender(*job);
+  void jobEnding() override { context_.renderJob = nullptr; }
 
-  context.render.host = nullptr;
-  context.render.callbacks = nullptr;
-  buffers.release();
-  for (auto& buffer : job->buffers) buffer = nullptr;
-  context.renderJob = nullptr;
-  job.reset();
+ private:
+  FilterContext& context_;
+  const FilterRecord& record_;
+};
 
+int16_t renderRunOf(FilterContext& context, FilterRecord& record) {
+  const HostImage image = hostImageOf(record);
+  FilterRecordCallbacks callbacks(record);
+  DialogStage stage(context, record);
+  const int16_t result = renderRun(context.render, image, &callbacks, &stage);
   if (result == noErr) {
     // Empty rectangles end the host's continue loop.
     record.inRect = Rect16{0, 0, 0, 0};
@@ -78,16 +56,25 @@ int16_t renderRun(FilterContext& context, FilterRecord& record) {
 
 int16_t continueSelector(FilterRecord& record) {
   if (!record.inData || !record.outData || (record.haveMask && !record.maskData)) return memFullErr;
+  // Every row read or written relies on these: refuse before anything is read.
+  const bool sixteenBit = gRenderState.sixteenBit != 0;
+  if (!deliveredAsRequested(record, gModule.planeCount, sixteenBit) ||
+      !hostImageFits(hostImageOf(record), gModule.planeCount, sixteenBit))
+    return filterBadParameters;
 
+  startAllocationCount();
   FilterContext context;
   initFilterContext(context, &record, gModule.planeCount);
   loadStartRecord(context);
 
   int16_t result = memFullErr;
+  // The run's exception barrier: whatever the render throws (std::bad_alloc
+  // from a table, or anything else) ends here as memFullErr, after the job and
+  // buffers were freed on the way out and before the record could be stored.
+  // The entry's own barrier covers the selectors' remaining code.
   try {
-    result = renderRun(context, record);
+    result = renderRunOf(context, record);
   } catch (...) {
-    // Reported as a failed allocation; the tear-down below still runs and stores nothing.
     result = memFullErr;
   }
   gModule.runResult = result;

@@ -1,5 +1,7 @@
-// The module's only export and its selector dispatch. Nothing thrown inside
-// a selector reaches the host.
+// The module's only export and its selector dispatch. ENTRYPOINT is the
+// outer exception barrier: nothing thrown inside a selector unwinds into the
+// host's frames (the continue selector has its own barrier around the run,
+// so that a failed run still stores nothing and frees what it made).
 #include <windows.h>
 
 #include <cstdint>

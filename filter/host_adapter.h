@@ -6,7 +6,18 @@
 
 namespace lumivex {
 
+// The module blends with the selection itself when there is one and the
+// image is not floating; a floating selection's mask is the host's to apply
+// (autoMask cannot be turned off there).
+bool modulesOwnMasking(const FilterRecord& record);
+
 HostImage hostImageOf(const FilterRecord& record);
+
+// True when the host delivered what the start selector asked for: the whole
+// image in every rectangle, planes 0..planes-1 in and out, and interleaved
+// pixels of planes samples (column and plane steps of 0 are "not set").
+// Row strides are checked with the pixels (hostImageFits).
+bool deliveredAsRequested(const FilterRecord& record, int32_t planes, bool sixteenBit);
 
 class FilterRecordCallbacks final : public HostCallbacks {
  public:

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/descriptor_integers.h"
 #include "engine/factory_presets.h"
 #include "host/plugin_abi.h"
 
@@ -25,9 +26,20 @@ bool canWriteDescriptor(const PIDescriptorParameters& params) {
          procs->closeWriteDescriptorProc && procs->putIntegerProc;
 }
 
-void disposeHandle(const FilterRecord& filterRecord, Handle handle) {
+bool canDisposeHandles(const FilterRecord& filterRecord) {
   const HandleProcs* procs = filterRecord.handleProcs;
-  if (handle && procs && procs->numHandleProcs >= 2 && procs->disposeProc) procs->disposeProc(handle);
+  return procs && procs->numHandleProcs >= 2 && procs->disposeProc;
+}
+
+// The descriptor handle belongs to the host: it is let go only once it has
+// been disposed of through the host's own procedure. Without one it stays
+// where the host put it, and the host releases it.
+bool releaseDescriptor(const FilterRecord& filterRecord, PIDescriptorParameters& params) {
+  if (!params.descriptor) return true;
+  if (!canDisposeHandles(filterRecord)) return false;
+  filterRecord.handleProcs->disposeProc(params.descriptor);
+  params.descriptor = nullptr;
+  return true;
 }
 
 // Takes the integers in the order the host delivers them; the keys are not
@@ -39,7 +51,7 @@ void readDescriptorIntegers(const ReadDescriptorProcs& procs, PIReadDescriptor t
     int32_t flags = 0, value = 0;
     procs.getKeyProc(token, &key, &type, &flags);
     if (procs.getIntegerProc(token, &value) != noErr) break;
-    storeLe32(record + 4 * i, static_cast<uint32_t>(value));
+    setDescriptorInteger(record, i, value);
   }
 }
 
@@ -47,17 +59,16 @@ void readDescriptorIntegers(const ReadDescriptorProcs& procs, PIReadDescriptor t
 bool readDescriptorRecord(FilterContext& context, PIDescriptorParameters& params, uint8_t* record) {
   const ReadDescriptorProcs& procs = *params.readDescriptorProcs;
   OSType keys[kDescriptorKeyArrayLength + 1];
-  for (int i = 0; i < kDescriptorKeyArrayLength; ++i) keys[i] = kDescriptorKeyBase + i;
+  for (int i = 0; i < kDescriptorKeyArrayLength; ++i) keys[i] = descriptorKey(i);
   keys[kDescriptorKeyArrayLength] = 0;
 
   PIReadDescriptor token = procs.openReadDescriptorProc(params.descriptor, keys);
   if (!token) return false;
   readDescriptorIntegers(procs, token, record);
+  // Stored as "Last Used" only when the run succeeds (storeOnTheWayOut).
   const bool valid = isValidRecord(record);
-  if (valid) writeLastUsed(context.keyPath, record);
   procs.closeReadDescriptorProc(token);
-  disposeHandle(*context.filterRecord, params.descriptor);
-  params.descriptor = nullptr;
+  releaseDescriptor(*context.filterRecord, params);
   return valid;
 }
 
@@ -101,13 +112,13 @@ void storeOnTheWayOut(FilterContext& context, int16_t result) {
 
   PIDescriptorParameters* params = filterRecord->descriptorParameters;
   if (!params || !canWriteDescriptor(*params)) return;
+  // A new descriptor would replace one that cannot be disposed of: keep the host's.
+  if (params->descriptor && !canDisposeHandles(*filterRecord)) return;
   const WriteDescriptorProcs& procs = *params->writeDescriptorProcs;
   PIWriteDescriptor token = procs.openWriteDescriptorProc();
   if (!token) return;
-  for (int i = 0; i < kDescriptorIntegers; ++i)
-    procs.putIntegerProc(token, kDescriptorKeyBase + i, static_cast<int32_t>(loadLe32(record + 4 * i)));
-  disposeHandle(*filterRecord, params->descriptor);
-  params->descriptor = nullptr;
+  for (int i = 0; i < kDescriptorIntegers; ++i) procs.putIntegerProc(token, descriptorKey(i), descriptorInteger(record, i));
+  releaseDescriptor(*filterRecord, *params);
   Handle written = nullptr;
   procs.closeWriteDescriptorProc(token, &written);
   params->descriptor = written;

@@ -7,14 +7,12 @@
 
 namespace lumivex {
 
-constexpr uint32_t kDescriptorKeyBase = 0x6B6B3030;  // 'kk00'
-constexpr int kDescriptorIntegers = kRecordLength / 4;
 constexpr int kDescriptorKeyArrayLength = 32;
 
 // Loads the start record into the working block: a valid record from the
-// host's descriptor (also written to "Last Used" at once), else the default
-// preset. Sets dialogRequested when the host asks for the dialog. The
-// descriptor is disposed of after reading.
+// host's descriptor, else the default preset. Sets dialogRequested when the
+// host asks for the dialog. The descriptor is disposed of after reading when
+// the host offers a dispose procedure, and left to the host otherwise.
 void loadStartRecord(FilterContext& context);
 
 // After a successful run (result noErr, rectangles emptied) seals the record

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/render_state.h"
+#include "filter/host_adapter.h"
 #include "filter/module_state.h"
 #include "filter/selectors.h"
 #include "host/plugin_abi.h"
@@ -42,6 +43,9 @@ int16_t startSelector(FilterRecord& record) {
   record.maskRect = record.haveMask ? whole : Rect16{0, 0, 0, 0};
   record.inLoPlane = record.outLoPlane = 0;
   record.inHiPlane = record.outHiPlane = static_cast<int16_t>(gModule.planeCount - 1);
+  // The final pass blends with the selection itself: a host that blended
+  // again would apply a feathered selection twice.
+  if (modulesOwnMasking(record)) record.autoMask = false;
   return noErr;
 }
 

@@ -49,6 +49,14 @@ HWND findFilterDialog() {
   return search.found;
 }
 
+void ScriptSession::print(const std::string& line) {
+  log->push_back(line);
+  if (echo) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+}
+
 HWND ScriptSession::otherDialog() const {
   Search search;
   search.exclude = dialog;
@@ -97,10 +105,11 @@ bool parseDialogScript(const std::string& text, std::vector<ScriptStep>& steps, 
 }
 
 DialogScriptRunner::DialogScriptRunner(std::vector<ScriptStep> steps, int timeoutMs, MessageBoxAnswerer& answerer,
-                                       std::vector<std::string>& log)
+                                       std::vector<std::string>& log, bool echo)
     : steps_(std::move(steps)), timeoutMs_(timeoutMs) {
   session_.answerer = &answerer;
   session_.log = &log;
+  session_.echo = echo;
 }
 
 DialogScriptRunner::~DialogScriptRunner() {

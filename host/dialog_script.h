@@ -35,8 +35,9 @@ struct ScriptSession {
   MessageBoxAnswerer* answerer = nullptr;
   std::vector<std::string>* log = nullptr;
   DWORD stepStarted = 0;  // tick count when the current step first ran
+  bool echo = false;      // also write each line to stdout as it comes
 
-  void print(const std::string& line) { log->push_back(line); }
+  void print(const std::string& line);
   // The window under a point of the dialog's client area (a popup, a child
   // control or the dialog itself) and the point in that window's client coordinates.
   HWND windowAt(int x, int y, POINT& local) const;
@@ -67,7 +68,7 @@ extern const StepKind kScriptSteps[];
 class DialogScriptRunner {
  public:
   DialogScriptRunner(std::vector<ScriptStep> steps, int timeoutMs, MessageBoxAnswerer& answerer,
-                     std::vector<std::string>& log);
+                     std::vector<std::string>& log, bool echo);
   ~DialogScriptRunner();
   DialogScriptRunner(const DialogScriptRunner&) = delete;
   DialogScriptRunner& operator=(const DialogScriptRunner&) = delete;

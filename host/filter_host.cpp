@@ -8,10 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/descriptor_integers.h"
+
 namespace lumivex {
 namespace {
 
-constexpr OSType kDescriptorKeyBase = 0x6B6B3030;  // 'kk00'
 constexpr int kMaxContinueCalls = 10000;
 
 // Counters of the direct callbacks, which carry no context.
@@ -93,6 +94,27 @@ void writeBack(const PixelBuffer& buffer, const Rect16& r, int lo, int hi, Image
   }
 }
 
+// What an editor does with autoMask set: the filtered pixels count as far as
+// the selection reaches, the source shows through elsewhere.
+void blendWithSelection(const Image& source, const GrayImage& mask, Image& output) {
+  const size_t samples = size_t(source.width) * source.planes;
+  for (int y = 0; y < source.height; ++y)
+    for (size_t i = 0; i < samples; ++i) {
+      const uint32_t m = mask.data[size_t(y) * mask.width + i / size_t(source.planes)];
+      const size_t at = size_t(y) * samples + i;
+      if (source.sixteenBit) {
+        uint16_t s, o;
+        std::memcpy(&s, &source.data[2 * at], 2);
+        std::memcpy(&o, &output.data[2 * at], 2);
+        const uint16_t v = uint16_t((m * o + (255 - m) * s + 127) / 255);
+        std::memcpy(&output.data[2 * at], &v, 2);
+      } else {
+        const uint32_t s = source.data[at], o = output.data[at];
+        output.data[at] = uint8_t((m * o + (255 - m) * s + 127) / 255);
+      }
+    }
+}
+
 PixelBuffer fillMask(const GrayImage& mask, const Rect16& r, int padding, bool guarded) {
   PixelBuffer buffer;
   int w = r.right - r.left, h = r.bottom - r.top;
@@ -155,6 +177,10 @@ bool FilterRun::setUpDocument() {
       out_.hostError = "a document side must be 1..32767";
       return false;
     }
+    if (sizeof(void*) == 8) {
+      out_.hostError = "a document without pixels needs a 32-bit host";
+      return false;
+    }
     doc_.width = options_.hugeWidth;
     doc_.height = options_.hugeHeight;
     return true;
@@ -203,6 +229,7 @@ void FilterRun::fillRecord() {
   r.bufferSpace = 1 << 28;
   r.haveMask = haveMask_;
   r.autoMask = haveMask_;
+  r.isFloating = options_.floating;
   r.backColor[0] = r.backColor[1] = r.backColor[2] = 255;
   r.hostSig = hostSignaturePhotoshop;
   r.hostProc = hostProc;
@@ -253,11 +280,17 @@ bool FilterRun::advance() {
     out_.hostError = "the filter asked for pixels outside the document";
     return false;
   }
+  const DeliveryFault fault = options_.fault;
+  if (fault == DeliveryFault::fewerInPlanes) --r.inHiPlane;
+  if (fault == DeliveryFault::fewerOutPlanes) --r.outHiPlane;
+  if (fault == DeliveryFault::shorterInRect) --r.inRect.bottom;
+  if (fault == DeliveryFault::narrowerOutRect) --r.outRect.right;
   if (doc_.image) {
+    const int outPadding = options_.outRowPadding >= 0 ? options_.outRowPadding : options_.rowPadding;
     in_ = inWanted ? fillBuffer(doc_, r.inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
     Document current = doc_;
     current.image = &out_.output;  // the destination starts as the current document
-    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
+    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, outPadding, options_.guardPages) : PixelBuffer();
     maskBuffer_ = maskWanted ? fillMask(*mask_, r.maskRect, options_.rowPadding, options_.guardPages) : PixelBuffer();
   } else {
     // No pixels: one row stands for every row.
@@ -269,7 +302,14 @@ bool FilterRun::advance() {
     in_ = inWanted ? oneRow(r.inRect, r.inLoPlane, r.inHiPlane) : PixelBuffer();
     out_buffer_ = outWanted ? oneRow(r.outRect, r.outLoPlane, r.outHiPlane) : PixelBuffer();
     maskBuffer_ = PixelBuffer();
+    // Row bytes as if every row were there: the run must fail before it reads a pixel.
+    in_.rowBytes = (r.inRect.right - r.inRect.left) * (r.inHiPlane - r.inLoPlane + 1) * doc_.bytesPerSample;
+    out_buffer_.rowBytes = (r.outRect.right - r.outRect.left) * (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
   }
+  // The buffers stay as large as delivered; only the stride reported shrinks.
+  if (fault == DeliveryFault::shortInRows) --in_.rowBytes;
+  if (fault == DeliveryFault::shortOutRows) --out_buffer_.rowBytes;
+  if (fault == DeliveryFault::shortMaskRows) --maskBuffer_.rowBytes;
   r.inData = inWanted && !options_.nullInData ? in_.bytes.data() : nullptr;
   r.inRowBytes = in_.rowBytes;
   r.outData = outWanted && !options_.nullOutData ? out_buffer_.bytes.data() : nullptr;
@@ -279,6 +319,7 @@ bool FilterRun::advance() {
   r.inColumnBytes = (r.inHiPlane - r.inLoPlane + 1) * doc_.bytesPerSample;
   r.outColumnBytes = (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
   r.inPlaneBytes = r.outPlaneBytes = doc_.bytesPerSample;
+  if (fault == DeliveryFault::wrongColumnBytes) r.inColumnBytes -= doc_.bytesPerSample;
   handedOutRect_ = outWanted ? r.outRect : Rect16{};
   handedOutLo_ = r.outLoPlane;
   handedOutHi_ = r.outHiPlane;
@@ -330,7 +371,7 @@ HostRunResult FilterRun::run() {
   std::unique_ptr<DialogScriptRunner> script;
   if (!options_.dialogScript.empty()) {
     script = std::make_unique<DialogScriptRunner>(options_.dialogScript, options_.dialogTimeoutMs, answerer_,
-                                                  out_.scriptLog);
+                                                  out_.scriptLog, options_.echoScript);
     script->start();
   }
   while (started && err == noErr &&
@@ -360,6 +401,9 @@ HostRunResult FilterRun::run() {
     if (err == noErr) err = finish;
   }
   if (err != noErr) out_.output = before;  // a failed run leaves the document as it was
+  out_.autoMask = record_.autoMask != 0;
+  if (err == noErr && doc_.image && haveMask_ && record_.autoMask && options_.honourAutoMask)
+    blendWithSelection(before, *mask_, out_.output);
   out_.result = err;
   out_.inRect = record_.inRect;
   out_.outRect = record_.outRect;
@@ -392,11 +436,8 @@ HostRunResult runFilter(const PluginModule& module, const Image* input, const Gr
 
 std::vector<DescriptorItem> recordDescriptor(const uint8_t* record, size_t length) {
   std::vector<DescriptorItem> items;
-  for (size_t i = 0; i + 4 <= length && i / 4 < 16; i += 4) {
-    uint32_t v = uint32_t(record[i]) | uint32_t(record[i + 1]) << 8 | uint32_t(record[i + 2]) << 16 |
-                 uint32_t(record[i + 3]) << 24;
-    items.push_back(DescriptorItem{kDescriptorKeyBase + OSType(i / 4), typeInteger, int32_t(v)});
-  }
+  for (int i = 0; i < kDescriptorIntegers && size_t(4 * i + 4) <= length; ++i)
+    items.push_back(DescriptorItem{descriptorKey(i), typeInteger, descriptorInteger(record, i)});
   return items;
 }
 

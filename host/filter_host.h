@@ -17,6 +17,20 @@
 
 namespace lumivex {
 
+// Ways a host can hand over something else than the filter asked for; the
+// host's own fields always describe what it really delivers.
+enum class DeliveryFault {
+  none,
+  fewerInPlanes,    // one plane less than requested, in
+  fewerOutPlanes,   // one plane less than requested, out
+  shortInRows,      // inRowBytes one byte short of a row of pixels
+  shortOutRows,     // outRowBytes one byte short
+  shortMaskRows,    // maskRowBytes one byte short
+  shorterInRect,    // inRect one row short of the image
+  narrowerOutRect,  // outRect one column short of the image
+  wrongColumnBytes, // inColumnBytes of one plane less than delivered
+};
+
 struct HostRunOptions {
   int imageMode = -1;   // -1: RGB or RGB48 from the image
   int planes = -1;      // -1: the image's planes
@@ -40,15 +54,24 @@ struct HostRunOptions {
   bool nullInData = false;
   bool nullOutData = false;
   bool nullMaskData = false;
-  int rowPadding = 0;  // extra bytes at the end of every buffer row
+  int rowPadding = 0;      // extra bytes at the end of every input and mask row
+  int outRowPadding = -1;  // extra bytes at the end of every output row; -1: rowPadding
+  bool floating = false;   // isFloating: the selection belongs to a floating layer
+  // While autoMask is set after the run, blend the output with the source by
+  // the selection mask, as an editor does.
+  bool honourAutoMask = true;
+  DeliveryFault fault = DeliveryFault::none;
   bool guardPages = false;  // every buffer ends at a no-access page
 
   // Non-empty: the dialog is driven by these steps instead of being answered.
   std::vector<ScriptStep> dialogScript;
   int dialogTimeoutMs = 120000;  // then the dialog is cancelled; 0 waits for ever
+  bool echoScript = false;       // the script's lines also go to stdout as they come
 
-  // A document of this size with no pixels behind it: every buffer row is
-  // the same single row (row bytes 0). Only for runs that must fail early.
+  // A document of this size with no pixels behind it: each buffer holds one
+  // row but reports the row bytes of the whole image. Only in a 32-bit host,
+  // whose module cannot allocate the working buffers of such a document and
+  // so fails before it reads a pixel.
   int hugeWidth = 0;
   int hugeHeight = 0;
 };
@@ -71,6 +94,7 @@ struct HostRunResult {
   int16_t inLoPlane = 0, inHiPlane = -1, outLoPlane = 0, outHiPlane = -1;
   // The rectangles when the run ended.
   Rect16 inRect{}, outRect{}, maskRect{};
+  bool autoMask = false;  // as the filter left it
 
   bool descriptorWritten = false;
   std::vector<DescriptorItem> descriptorOut;

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/result_codes.h"  // noErr, memFullErr, userCanceledErr, filterBadMode
+#include "engine/result_codes.h"  // noErr, memFullErr, userCanceledErr, filterBadParameters, filterBadMode
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMIVEX_HOSTCALL __cdecl
@@ -113,7 +113,6 @@ enum RecordInfo : int16_t {
 constexpr OSErr paramErr = -50;
 constexpr OSErr nilHandleErr = -109;
 constexpr OSErr errMissingParameter = -1715;
-constexpr OSErr filterBadParameters = -30100;
 
 constexpr OSType typeInteger = fourCharCode("long");
 constexpr OSType typeNull = fourCharCode("null");

@@ -30,6 +30,7 @@ void usage() {
       "                                 wait MS | wait-ready | command N | click X Y [right|double] |\n"
       "                                 drag X0 Y0 X1 Y1 STEPS | key Return|Escape|F1 | info | snap FILE.pam |\n"
       "                                 list | apply | cancel | answer-next ok|cancel|yes|no\n"
+      "                                 (a step written +NAME runs at once, inside the previous step's burst)\n"
       "  --dialog-timeout MS            cancel a scripted dialog after MS (default 120000)\n"
       "  --guard-pages                  every host buffer ends at a no-access page\n"
       "  --abort-after N                abortProc answers true from its N-th call on\n"
@@ -37,7 +38,10 @@ void usage() {
       "  --null-callbacks | --null-handle-procs | --null-read-procs | --null-write-procs   one of them\n"
       "  --null-platform-data           platformData is null\n"
       "  --null-in | --null-out | --null-mask   withhold that buffer\n"
-      "  --row-padding N                pad every buffer row with N bytes\n"
+      "  --row-padding N                pad every input and mask row with N bytes\n"
+      "  --out-row-padding N            pad every output row with N bytes (default: as input rows)\n"
+      "  --floating                     the selection is floating (isFloating)\n"
+      "  --ignore-auto-mask             do not blend the result with the selection when autoMask is set\n"
       "  --huge WxH                     a document of that size without pixels\n",
       stderr);
 }
@@ -104,6 +108,9 @@ int main(int argc, char** argv) {
     else if (a == "--play-info" && hasValue) ok = parseInt(v, options.playInfo), ++i;
     else if (a == "--abort-after" && hasValue) ok = parseInt(v, options.abortAfter), ++i;
     else if (a == "--row-padding" && hasValue) ok = parseInt(v, options.rowPadding) && options.rowPadding >= 0, ++i;
+    else if (a == "--out-row-padding" && hasValue) ok = parseInt(v, options.outRowPadding) && options.outRowPadding >= 0, ++i;
+    else if (a == "--floating") options.floating = true;
+    else if (a == "--ignore-auto-mask") options.honourAutoMask = false;
     else if (a == "--key-order" && hasValue) ok = parseList(v, keyOrder), ++i;
     else if (a == "--huge" && hasValue) ok = std::sscanf(v, "%dx%d", &options.hugeWidth, &options.hugeHeight) == 2, ++i;
     else if (a == "--no-descriptor") options.descriptorParameters = false;
@@ -154,7 +161,7 @@ int main(int argc, char** argv) {
   }
   if (!recordPath.empty()) {
     std::vector<uint8_t> bytes;
-    if (!readFileBytes(recordPath, bytes, error)) {
+    if (!readFileBytes(recordPath, bytes, error, atMost(64))) {
       std::fprintf(stderr, "testhost: %s\n", error.c_str());
       return 2;
     }
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  options.echoScript = true;  // a watcher (a screenshot) can follow the script
   PluginModule module;
   if (!module.load(modulePath, error)) {
     std::fprintf(stderr, "testhost: %s\n", error.c_str());
@@ -181,7 +189,6 @@ int main(int argc, char** argv) {
   std::printf("module name=\"%s\" category=\"%s\" entry=%s\n", escaped(module.properties().name).c_str(),
               escaped(module.properties().category).c_str(), module.properties().entryName.c_str());
   HostRunResult run = runFilter(module, inPath.empty() ? nullptr : &image, maskPath.empty() ? nullptr : &mask, options);
-  for (const std::string& line : run.scriptLog) std::printf("%s\n", line.c_str());
   for (const MessageBoxSeen& box : run.messageBoxes)
     std::printf("messagebox text=\"%s\" caption=\"%s\"\n", escaped(box.text).c_str(), escaped(box.caption).c_str());
   std::printf("%s\n", summaryLine(run).c_str());

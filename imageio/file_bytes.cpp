@@ -1,5 +1,6 @@
 #include "imageio/file_bytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@ struct FileCloser {
 
 }  // namespace
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   const BytesNeeded& needed) {
   FileCloser file{std::fopen(path.c_str(), "rb")};
   if (!file.f) {
     error = "cannot open " + path + ": " + std::strerror(errno);
@@ -27,10 +29,11 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
   bytes.clear();
   uint8_t chunk[1 << 16];
   try {
-    for (;;) {
-      size_t got = std::fread(chunk, 1, sizeof chunk, file.f);
+    for (uint64_t wanted = needed(bytes); bytes.size() < wanted; wanted = needed(bytes)) {
+      const size_t ask = size_t(std::min<uint64_t>(sizeof chunk, wanted - bytes.size()));
+      const size_t got = std::fread(chunk, 1, ask, file.f);
       bytes.insert(bytes.end(), chunk, chunk + got);
-      if (got < sizeof chunk) break;
+      if (got < ask) break;
     }
   } catch (const std::bad_alloc&) {
     error = "out of memory reading " + path;

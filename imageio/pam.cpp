@@ -139,6 +139,27 @@ bool parsePamHeader(const uint8_t* bytes, size_t size, PamHeader& h, std::string
   return true;
 }
 
+// Width, height and MAXVAL of a PGM header, and where its data starts.
+bool parsePgmHeader(const uint8_t* bytes, size_t size, int64_t* fields, size_t& offset, std::string& error) {
+  if (size < 2 || bytes[0] != 'P' || bytes[1] != '5') {
+    error = "not a PGM file (no P5 signature)";
+    return false;
+  }
+  HeaderCursor in(bytes + 2, size - 2);
+  for (int i = 0; i < 3; ++i) {
+    error = "PGM header: missing separator";
+    if (!in.singleSpace()) return false;
+    in.skipSpaceAndComments();
+    error = "PGM header: bad number";
+    if (!in.number(fields[i])) return false;
+  }
+  error = "PGM header: missing separator before data";
+  if (!in.singleSpace()) return false;
+  error.clear();
+  offset = 2 + in.offset(bytes + 2);
+  return true;
+}
+
 uint32_t loadBe16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
 bool storeNothing(std::string& error, const char* message) {
@@ -216,18 +237,11 @@ std::vector<uint8_t> encodePam(const Image& image) {
 }
 
 bool decodePgm(const uint8_t* bytes, size_t size, GrayImage& mask, std::string& error) {
-  if (size < 2 || bytes[0] != 'P' || bytes[1] != '5') return storeNothing(error, "not a PGM file (no P5 signature)");
-  HeaderCursor in(bytes + 2, size - 2);
   int64_t fields[3];
-  for (int64_t& field : fields) {
-    if (!in.singleSpace()) return storeNothing(error, "PGM header: missing separator");
-    in.skipSpaceAndComments();
-    if (!in.number(field)) return storeNothing(error, "PGM header: bad number");
-  }
-  if (!in.singleSpace()) return storeNothing(error, "PGM header: missing separator before data");
+  size_t offset = 0;
+  if (!parsePgmHeader(bytes, size, fields, offset, error)) return false;
   if (fields[2] != 255) return storeNothing(error, "PGM: only 8-bit masks (MAXVAL 255) are supported");
   if (!acceptableImageSize(fields[0], fields[1])) return storeNothing(error, "PGM: image size out of range");
-  const size_t offset = 2 + in.offset(bytes + 2);
   const uint64_t dataBytes = uint64_t(fields[0]) * uint64_t(fields[1]);
   if (size - offset < dataBytes) return storeNothing(error, "PGM: file is truncated");
   GrayImage out;
@@ -249,9 +263,36 @@ std::vector<uint8_t> encodePgm(const GrayImage& mask) {
   return out;
 }
 
+// A header longer than this is not read further.
+static constexpr uint64_t kMaxHeaderBytes = 1 << 16;
+
+// How many bytes a PAM file needs, from what has been read of it: its header
+// and the data the header declares; only more header while it is incomplete.
+// A header the decoder will refuse needs nothing more.
+static uint64_t pamBytesNeeded(const std::vector<uint8_t>& bytes) {
+  PamHeader h;
+  std::string ignored;
+  if (bytes.size() < 3) return kMaxHeaderBytes;
+  if (!parsePamHeader(bytes.data(), bytes.size(), h, ignored))
+    return bytes.size() < kMaxHeaderBytes && ignored == "PAM header ends before ENDHDR" ? kMaxHeaderBytes : 0;
+  if (!acceptableImageSize(h.width, h.height) || h.depth < 1 || h.depth > 4) return 0;
+  return h.dataOffset + uint64_t(h.width) * uint64_t(h.height) * uint64_t(h.depth) * (h.maxval > 255 ? 2 : 1);
+}
+
+// The same for a PGM mask: three numbers, then width x height bytes.
+static uint64_t pgmBytesNeeded(const std::vector<uint8_t>& bytes) {
+  int64_t fields[3];
+  size_t offset = 0;
+  std::string ignored;
+  if (!parsePgmHeader(bytes.data(), bytes.size(), fields, offset, ignored))
+    return bytes.size() < kMaxHeaderBytes ? kMaxHeaderBytes : 0;
+  if (!acceptableImageSize(fields[0], fields[1])) return 0;
+  return offset + uint64_t(fields[0]) * uint64_t(fields[1]);
+}
+
 bool readPam(const std::string& path, Image& image, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, error)) return false;
+  if (!readFileBytes(path, bytes, error, pamBytesNeeded)) return false;
   if (!decodePam(bytes.data(), bytes.size(), image, error)) {
     error = path + ": " + error;
     return false;
@@ -269,7 +310,7 @@ bool writePam(const std::string& path, const Image& image, std::string& error) {
 
 bool readPgm(const std::string& path, GrayImage& mask, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, error)) return false;
+  if (!readFileBytes(path, bytes, error, pgmBytesNeeded)) return false;
   if (!decodePgm(bytes.data(), bytes.size(), mask, error)) {
     error = path + ": " + error;
     return false;

@@ -12,7 +12,40 @@ namespace lumivex {
 const char kMakerKey[] = "Software\\Vanterra";
 const char kUninstallKey[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vanterra Plugins\\";
 
-const char kToolkitFontFace[] = "Tahoma";
+const char* const kToolkitFontFaces[2] = {"Tahoma", "DejaVu Sans Condensed"};
+
+namespace {
+int CALLBACK noteFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool faceInstalled(HDC dc, const char* face) {
+  LOGFONTA wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  EnumFontFamiliesExA(dc, &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+}  // namespace
+
+const char* toolkitFontFace() {
+  static const char* chosen = nullptr;
+  if (!chosen) {
+    chosen = kToolkitFontFaces[0];
+    if (HDC screen = GetDC(nullptr)) {
+      for (const char* face : kToolkitFontFaces) {
+        if (faceInstalled(screen, face)) {
+          chosen = face;
+          break;
+        }
+      }
+      ReleaseDC(nullptr, screen);
+    }
+  }
+  return chosen;
+}
 
 ToolkitResources& toolkitResources() {
   static ToolkitResources resources;
@@ -64,7 +97,7 @@ HFONT makeFont(bool underlined) {
   LOGFONTA font = {};
   font.lfHeight = 13;
   font.lfUnderline = underlined ? 1 : 0;
-  lstrcpynA(font.lfFaceName, kToolkitFontFace, LF_FACESIZE);
+  lstrcpynA(font.lfFaceName, toolkitFontFace(), LF_FACESIZE);
   return CreateFontIndirectA(&font);
 }
 

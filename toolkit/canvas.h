@@ -54,9 +54,13 @@ ToolkitResources& toolkitResources();
 // dialog of the toolkit may be open.
 void releaseToolkitResources();
 
-// The face of the toolkit's text: installed with every Windows since 2000
-// and with Wine, and narrow enough that three digits fit a number box.
-extern const char kToolkitFontFace[];
+// The faces the toolkit's text may use, in order of preference; the first
+// installed one is taken. Each is narrow enough at 13 pixels that a number
+// fits its slider box: Tahoma comes with every Windows since 2000, DejaVu
+// Sans Condensed with the Linux systems that Wine runs on.
+extern const char* const kToolkitFontFaces[2];
+// The face the toolkit's fonts use (chosen at the first attach).
+const char* toolkitFontFace();
 
 extern const char kMakerKey[];         // "Software\\Vanterra" under HKEY_CURRENT_USER
 extern const char kUninstallKey[];     // deleted under HKEY_LOCAL_MACHINE at every construction

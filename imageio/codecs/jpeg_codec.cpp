@@ -1,6 +1,8 @@
 // JPEG through libjpeg(-turbo). Errors leave by longjmp, so the functions
 // that call setjmp hold only plain C data.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imageio/codecs/codec_limits.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/image_limits.h"
 #include "imageio/sample_rows.h"
@@ -35,10 +38,21 @@ void onJpegError(j_common_ptr cinfo) {
 
 void onJpegMessage(j_common_ptr) {}
 
-// libjpeg fills a truncated file with gray and only warns; we refuse it.
+// libjpeg only warns about corrupt data (and fills a truncated file with
+// gray): every such warning ends the read as an error, at once, so that no
+// made-up pixels are written out and no memory goes to rows the file lacks.
 void onJpegEmit(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  err->truncated = cinfo->err->msg_code == JWRN_JPEG_EOF;
+  (*cinfo->err->format_message)(cinfo, err->message);
+  longjmp(err->jump, 1);
 }
+
+// Whole-image buffers (progressive and multi-scan files) above this and above
+// what the file's size allows are refused instead of allocated.
+constexpr uint64_t kJpegMemoryFloor = uint64_t{256} << 20;
+constexpr uint64_t kJpegRatio = 1024;
 
 struct JpegReader {
   jpeg_decompress_struct cinfo;
@@ -72,6 +86,9 @@ bool readJpegHeader(JpegReader& r) {
   if (setjmp(r.err.jump)) return false;
   jpeg_create_decompress(&r.cinfo);
   r.created = true;
+  const uint64_t fileBytes = fileSizeOf(r.file);
+  const uint64_t cap = std::max(kJpegMemoryFloor, std::min<uint64_t>(fileBytes, LONG_MAX / kJpegRatio) * kJpegRatio);
+  r.cinfo.mem->max_memory_to_use = long(std::min<uint64_t>(cap, LONG_MAX));
   jpeg_stdio_src(&r.cinfo, r.file);
   jpeg_read_header(&r.cinfo, TRUE);
   r.cinfo.out_color_space = JCS_RGB;
@@ -79,15 +96,39 @@ bool readJpegHeader(JpegReader& r) {
   return true;
 }
 
-bool readJpegPixels(JpegReader& r, uint8_t* pixels, size_t rowBytes) {
+bool startJpegPixels(JpegReader& r) {
   if (setjmp(r.err.jump)) return false;
   jpeg_start_decompress(&r.cinfo);
-  while (r.cinfo.output_scanline < r.cinfo.output_height) {
-    JSAMPROW row = pixels + rowBytes * r.cinfo.output_scanline;
-    jpeg_read_scanlines(&r.cinfo, &row, 1);
-  }
+  return true;
+}
+
+bool readJpegRow(JpegReader& r, uint8_t* row) {
+  if (setjmp(r.err.jump)) return false;
+  JSAMPROW rows = row;
+  jpeg_read_scanlines(&r.cinfo, &rows, 1);
+  return true;
+}
+
+bool finishJpegPixels(JpegReader& r) {
+  if (setjmp(r.err.jump)) return false;
   jpeg_finish_decompress(&r.cinfo);
   return true;
+}
+
+// Rows are stored as they are decoded: memory follows the data present.
+bool readJpegPixels(JpegReader& r, std::vector<uint8_t>& pixels, size_t rowBytes) {
+  if (!startJpegPixels(r)) return false;
+  while (r.cinfo.output_scanline < r.cinfo.output_height)
+    if (!readJpegRow(r, appendRow(pixels, rowBytes))) return false;
+  return finishJpegPixels(r);
+}
+
+std::string jpegFailure(const JpegReader& r, const std::string& path) {
+  if (r.err.truncated) return path + ": JPEG file is truncated (its image data ends early)";
+  if (r.err.base.msg_code == JERR_NO_BACKING_STORE)
+    return path + ": declares " + std::to_string(r.cinfo.image_width) + "x" + std::to_string(r.cinfo.image_height) +
+           " pixels, more than its data can hold (truncated or corrupt)";
+  return path + ": corrupt JPEG: " + r.err.message;
 }
 
 // Converts each row to 8-bit RGB in rowBuffer before handing it over.
@@ -135,10 +176,11 @@ bool readJpeg(const std::string& path, Image& image, std::string& error) {
     return false;
   }
   if (!readJpegHeader(r)) {
-    error = path + ": " + r.err.message;
+    error = jpegFailure(r, path);
     return false;
   }
-  if (!acceptableImageSize(r.cinfo.output_width, r.cinfo.output_height) || r.cinfo.output_components != 3) {
+  if (!imageSizeAllowed(r.cinfo.output_width, r.cinfo.output_height, path, error)) return false;
+  if (r.cinfo.output_components != 3) {
     error = path + ": unsupported JPEG layout";
     return false;
   }
@@ -147,17 +189,12 @@ bool readJpeg(const std::string& path, Image& image, std::string& error) {
   out.height = int32_t(r.cinfo.output_height);
   out.planes = 3;
   try {
-    out.data.resize(size_t(out.rowBytes()) * size_t(out.height));
+    if (!readJpegPixels(r, out.data, size_t(out.rowBytes()))) {
+      error = jpegFailure(r, path);
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     error = path + ": out of memory";
-    return false;
-  }
-  if (!readJpegPixels(r, out.data.data(), size_t(out.rowBytes()))) {
-    error = path + ": " + r.err.message;
-    return false;
-  }
-  if (r.err.truncated) {
-    error = path + ": JPEG file is truncated";
     return false;
   }
   image = std::move(out);

@@ -11,6 +11,7 @@
 
 #include "imageio/codecs/codecs.h"
 #include "imageio/image_limits.h"
+#include "imageio/codecs/codec_limits.h"
 #include "imageio/sample_rows.h"
 
 namespace lumivex {
@@ -69,6 +70,7 @@ struct PngLayout {
   int channels = 0;
   int bitDepth = 0;
   int colorType = 0;
+  int fileBits = 0;  // bits per pixel in the file
 };
 
 // Reads the header and sets transforms. wantGray: gray at 8 bits for masks;
@@ -80,6 +82,7 @@ bool readPngHeader(PngSession& s, bool wantGray, PngLayout& layout) {
   png_read_info(s.png, s.info);
   layout.colorType = png_get_color_type(s.png, s.info);
   const int depth = png_get_bit_depth(s.png, s.info);
+  layout.fileBits = depth * png_get_channels(s.png, s.info);
   if (wantGray) {
     if (layout.colorType & PNG_COLOR_MASK_COLOR) return true;  // the caller refuses it
     if (depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
@@ -107,23 +110,51 @@ bool readPngRows(PngSession& s, png_bytepp rows) {
   return true;
 }
 
+bool readPngRow(PngSession& s, png_bytep row) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_read_row(s.png, row, nullptr);
+  return true;
+}
+
+bool readPngEnd(PngSession& s) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_read_end(s.png, nullptr);
+  return true;
+}
+
 bool pngFailure(const PngSession& s, const std::string& path, std::string& error) {
   error = path + ": " + (s.message[0] ? s.message : "PNG error");
   return false;
 }
 
+// Deflate cannot pack more than 1032 bytes into one, so a file of n bytes
+// holds at most about 1032 n bytes of rows (each with its filter byte).
+bool fileCanHoldRows(const PngSession& s, const PngLayout& layout, const std::string& path, std::string& error) {
+  const uint64_t rowBytes = (uint64_t{layout.width} * uint64_t(layout.fileBits) + 7) / 8 + 1;
+  return declaredDataFits(rowBytes * layout.height, fileSizeOf(s.file), kDeflateRatio, layout.width, layout.height,
+                          path, error);
+}
+
+// Rows are stored as they are decoded, so memory follows the data the file
+// really holds; interlaced images need every row at once.
 bool readAllRows(PngSession& s, std::vector<uint8_t>& pixels, size_t rowBytes, png_uint_32 height,
                  const std::string& path, std::string& error) {
-  std::vector<png_bytep> rows;
   try {
+    if (png_get_interlace_type(s.png, s.info) == PNG_INTERLACE_NONE) {
+      pixels.clear();
+      for (png_uint_32 y = 0; y < height; ++y)
+        if (!readPngRow(s, appendRow(pixels, rowBytes))) return pngFailure(s, path, error);
+      return readPngEnd(s) || pngFailure(s, path, error);
+    }
+    std::vector<png_bytep> rows;
     pixels.resize(rowBytes * height);
     rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + rowBytes * y;
+    return readPngRows(s, rows.data()) || pngFailure(s, path, error);
   } catch (const std::bad_alloc&) {
     error = path + ": out of memory";
     return false;
   }
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + rowBytes * y;
-  return readPngRows(s, rows.data()) || pngFailure(s, path, error);
 }
 
 bool writePngRows(PngSession& s, const Image& image, uint8_t* rowBuffer) {
@@ -154,10 +185,9 @@ bool readPng(const std::string& path, Image& image, std::string& error) {
   if (!openForReading(s, path, error)) return false;
   PngLayout layout;
   if (!readPngHeader(s, false, layout)) return pngFailure(s, path, error);
-  if (!acceptableImageSize(layout.width, layout.height)) {
-    error = path + ": image size out of range";
+  if (!imageSizeAllowed(layout.width, layout.height, path, error) ||
+      !fileCanHoldRows(s, layout, path, error))
     return false;
-  }
   if ((layout.channels != 3 && layout.channels != 4) || (layout.bitDepth != 8 && layout.bitDepth != 16)) {
     error = path + ": unsupported PNG layout";
     return false;
@@ -182,10 +212,9 @@ bool readPngGray(const std::string& path, GrayImage& mask, std::string& error) {
     error = path + ": a mask must be a gray image";
     return false;
   }
-  if (!acceptableImageSize(layout.width, layout.height)) {
-    error = path + ": image size out of range";
+  if (!imageSizeAllowed(layout.width, layout.height, path, error) ||
+      !fileCanHoldRows(s, layout, path, error))
     return false;
-  }
   if (layout.channels != 1 || layout.bitDepth != 8) {
     error = path + ": unsupported PNG layout";
     return false;

@@ -3,12 +3,14 @@
 // 8-bit RGBA reader.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "imageio/codecs/codec_limits.h"
 #include "imageio/codecs/codecs.h"
 #include "imageio/image_limits.h"
 #include "imageio/sample_rows.h"
@@ -62,9 +64,16 @@ bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& pa
     return false;
   }
   const size_t rowBytes = size_t(out.rowBytes());
+  out.data.clear();
   for (int32_t y = 0; y < out.height; ++y) {
     if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) return tiffFailure(path, "cannot read TIFF rows", error);
-    uint8_t* dst = out.data.data() + rowBytes * size_t(y);
+    uint8_t* dst;
+    try {
+      dst = appendRow(out.data, rowBytes);  // memory follows the rows the file holds
+    } catch (const std::bad_alloc&) {
+      error = path + ": out of memory";
+      return false;
+    }
     std::memcpy(dst, row.data(), size_t(out.width) * size_t(filePlanes) * sampleBytes);
     if (filePlanes <= 2) expandGrayRow(dst, size_t(out.width), filePlanes, sampleBytes);
     if (out.sixteenBit) {
@@ -80,9 +89,20 @@ bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& pa
   return true;
 }
 
+// libtiff's RGBA reader needs the whole raster at once: it is refused when
+// larger than its floor and than what the file's size allows.
+constexpr uint64_t kRgbaRasterFloor = uint64_t{256} << 20;
+constexpr uint64_t kRgbaRatio = 4096;
+
 bool readThroughRgba(TIFF* tif, Image& out, const std::string& path, std::string& error) {
+  const uint64_t rasterBytes = uint64_t(out.width) * uint64_t(out.height) * 4;
+  if (rasterBytes > kRgbaRasterFloor &&
+      !declaredDataFits(rasterBytes, std::max<uint64_t>(fileSizeOfPath(path), 1), kRgbaRatio, out.width, out.height,
+                        path, error))
+    return false;
   std::vector<uint32_t> raster;
   try {
+    out.data.resize(size_t(out.rowBytes()) * size_t(out.height));
     raster.resize(size_t(out.width) * size_t(out.height));
   } catch (const std::bad_alloc&) {
     error = path + ": out of memory";
@@ -118,10 +138,7 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLEFORMAT, &format);
   if (!TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
-  if (!acceptableImageSize(width, height)) {
-    error = path + ": image size out of range";
-    return false;
-  }
+  if (!imageSizeAllowed(width, height, path, error)) return false;
   const bool gray = photometric == PHOTOMETRIC_MINISBLACK && (samplesPerPixel == 1 || samplesPerPixel == 2);
   const bool rgb = photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4);
   const bool exact = (gray || rgb) && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG &&
@@ -134,12 +151,6 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
   out.planes = (exact ? (samplesPerPixel == 2 || samplesPerPixel == 4) : extraCount > 0) ? 4 : 3;
   out.sixteenBit = exact && bits == 16;
-  try {
-    out.data.resize(size_t(out.rowBytes()) * size_t(out.height));
-  } catch (const std::bad_alloc&) {
-    error = path + ": out of memory";
-    return false;
-  }
   bool ok = exact ? readContiguous(h.tif, out, samplesPerPixel, path, error) : readThroughRgba(h.tif, out, path, error);
   if (!ok) return false;
   image = std::move(out);

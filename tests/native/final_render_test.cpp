@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct TestImage {
   }
   int16_t render(const uint8_t* record, HostCallbacks* callbacks = nullptr) {
     FinalRenderInput input;
-    input.image = {in.data(), out.data(), nullptr, false, width, height, width * 3, 0};
+    input.image = {in.data(), out.data(), nullptr, false, width, height, width * 3, 0, width * 3};
     input.record = record;
     input.callbacks = callbacks;
     return renderFinal(input);
@@ -87,14 +88,74 @@ TEST(RenderFinal, HostAbortCancels) {
   EXPECT_EQ(patient.progresses, 12);
 }
 
+// Hosts may pad rows, and the output's padding may differ from the input's:
+// each buffer is addressed with its own stride, and the bytes past a row's
+// pixels are never written.
+TEST(RenderFinal, RowStridesOfInputAndOutputAreTheirOwn) {
+  constexpr int32_t w = 37, h = 45;
+  TestImage tight(w, h);
+  ASSERT_EQ(tight.render(nullptr), noErr);
+  const std::array<uint8_t, kRecordLength> record = preset(13);
+  ASSERT_EQ(tight.render(record.data()), noErr);
+  struct Strides {
+    int32_t in, out;
+  } cases[] = {{w * 3, w * 3 + 13}, {w * 3 + 40, w * 3}, {w * 3 + 5, w * 3 + 9}};
+  for (const Strides& c : cases) {
+    SCOPED_TRACE(testing::Message() << "in " << c.in << ", out " << c.out);
+    std::vector<uint8_t> in(static_cast<size_t>(c.in) * h, 0x77), out(static_cast<size_t>(c.out) * h, 0xEE);
+    for (int32_t y = 0; y < h; ++y)
+      std::copy_n(&tight.in[static_cast<size_t>(y) * w * 3], w * 3, &in[static_cast<size_t>(y) * c.in]);
+    FinalRenderInput input;
+    input.image = {in.data(), out.data(), nullptr, false, w, h, c.in, 0, c.out};
+    input.record = record.data();
+    ASSERT_EQ(renderFinal(input), noErr);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = &out[static_cast<size_t>(y) * c.out];
+      ASSERT_TRUE(std::equal(row, row + w * 3, &tight.out[static_cast<size_t>(y) * w * 3])) << "row " << y;
+      ASSERT_TRUE(std::all_of(row + w * 3, row + c.out, [](uint8_t b) { return b == 0xEE; })) << "row " << y;
+    }
+  }
+}
+
+// Row strides that cannot hold a row of the image's pixels are refused
+// before a single row is read or written.
+TEST(BadInputRenderFinal, StridesShorterThanARowAreBadParameters) {
+  constexpr int32_t w = 9, h = 6;
+  struct Case {
+    const char* name;
+    int32_t width, height, in, out, mask, planes;
+    bool sixteenBit;
+  } cases[] = {
+      {"input row short by one byte", w, h, w * 3 - 1, w * 3, w, 3, false},
+      {"output row short by one byte", w, h, w * 3, w * 3 - 1, w, 3, false},
+      {"mask row short", w, h, w * 3, w * 3, w - 1, 3, false},
+      {"rows of three planes, four requested", w, h, w * 3, w * 3, w, 4, false},
+      {"8-bit rows for a 16-bit image", w, h, w * 3, w * 3, w, 3, true},
+      {"negative stride", w, h, -w * 3, w * 3, w, 3, false},
+      {"no width", 0, h, w * 3, w * 3, w, 3, false},
+      {"no height", w, 0, w * 3, w * 3, w, 3, false},
+  };
+  std::vector<uint8_t> in(w * h * 8, 1), mask(w * h, 255);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> out(w * h * 8, 0xEE);
+    FinalRenderInput input;
+    input.image = {in.data(), out.data(), mask.data(), true, c.width, c.height, c.in, c.mask, c.out};
+    input.planes = c.planes;
+    input.sixteenBit = c.sixteenBit;
+    EXPECT_EQ(renderFinal(input), filterBadParameters);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0xEE; }));
+  }
+}
+
 TEST(BadInputRenderFinal, MissingBuffersAreMemFull) {
   TestImage image(8, 8);
   FinalRenderInput input;
-  input.image = {image.in.data(), nullptr, nullptr, false, 8, 8, 24, 0};
+  input.image = {image.in.data(), nullptr, nullptr, false, 8, 8, 24, 0, 24};
   EXPECT_EQ(renderFinal(input), memFullErr);
-  input.image = {nullptr, image.out.data(), nullptr, false, 8, 8, 24, 0};
+  input.image = {nullptr, image.out.data(), nullptr, false, 8, 8, 24, 0, 24};
   EXPECT_EQ(renderFinal(input), memFullErr);
-  input.image = {image.in.data(), image.out.data(), nullptr, true, 8, 8, 24, 8};
+  input.image = {image.in.data(), image.out.data(), nullptr, true, 8, 8, 24, 8, 24};
   EXPECT_EQ(renderFinal(input), memFullErr);
 }
 

@@ -159,18 +159,17 @@ TEST(FractalPixelBitExact, FastFormMatchesReference) {
   }
 }
 
-TEST(FractalPixelBitExact, RowsMatchReference) {
+TEST(FractalPixelBitExact, RowsMatchReferenceInEveryKernelForm) {
   struct Case {
     int32_t width, height, radius;
     double base, amount, mode;
-    int32_t columnBegin, columnEnd;  // -1: the whole row
   };
   const Case cases[] = {
-      {1, 1, 6, -1, 0, 0, -1, -1},       {1, 9, 6, -1, 30, 3, -1, -1},
-      {9, 1, 6, -1, 30, 4, -1, -1},      {70, 40, 9, -1, 0, 0, -1, -1},
-      {83, 41, 12, -2, 35, 7, -1, -1},   {90, 50, 18, -1, 80, 6, -1, -1},
-      {90, 50, 18, -1, 80, 5, 7, 61},    {64, 30, 5, -1, 20, 1, 20, 37},
-      {120, 36, 4, -1, 50, 2, -1, -1},   {60, 60, 3, -1, 50, 2, -1, -1},
+      {1, 1, 6, -1, 0, 0},      {1, 9, 6, -1, 30, 3},    {9, 1, 6, -1, 30, 4},   {70, 40, 9, -1, 0, 0},
+      {83, 41, 12, -2, 35, 7},  {90, 50, 18, -1, 80, 6}, {64, 30, 5, -1, 20, 1}, {120, 36, 4, -1, 50, 2},
+      {60, 60, 3, -1, 50, 2},   {33, 7, 11, -3, 10, 0},
+      // Total weight above 65535: the 64-bit sums instead of the tiles.
+      {40, 3, 1400, -1, 0, 0},
   };
   uint32_t seed = 41;
   for (const Case& c : cases) {
@@ -181,22 +180,14 @@ TEST(FractalPixelBitExact, RowsMatchReference) {
     s.blur = 15;
     const RayKernel k = makeKernel(s, c.width, c.height);
     const Image img = randomImage(c.width, c.height, seed++);
-    const int32_t begin = c.columnBegin < 0 ? 0 : c.columnBegin;
-    const int32_t end = c.columnEnd < 0 ? c.width : c.columnEnd;
-    Image rows(c.width, c.height, -7), expected(c.width, c.height, -7);
-    for (int32_t r = 0; r < c.height; ++r) {
-      EXPECT_EQ(fractalRow(k, r, begin, end, img.data.data(), rows.data.data()), 1);
-      for (int32_t col = begin; col < end; ++col)
-        fractalPixelReference(k, r, col, img.data.data(), expected.data.data());
-    }
-    EXPECT_EQ(rows.data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
+    const Image expected = fractalAll(k, img, true);
+    forEachKernelForm([&] {
+      EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
+    });
   }
   RayKernel clean = makeKernel(fractalSetup(6), 20, 20);
   clean.dirty = 0;
-  Image out(20, 20, -7);
-  const Image img = randomImage(20, 20, 1);
-  EXPECT_EQ(fractalRow(clean, 10, 0, 20, img.data.data(), out.data.data()), 0);
-  EXPECT_EQ(out.data, Image(20, 20, -7).data);
+  EXPECT_EQ(byRows(clean, randomImage(20, 20, 1), fractalRow).data, Image(20, 20, -7).data);
 }
 
 // Results of every texture mode and lines mode on a fixed image, pinned so
@@ -338,9 +329,8 @@ TEST(BadInputFractalPixel, RowsWithExtremeValuesMatchReference) {
     s.sideMix = 511;
     const RayKernel k = makeKernel(s, 52, 24);
     const Image img = randomImage(52, 24, 7, -32768, 32767);
-    Image rows(52, 24, -7);
-    for (int32_t r = 0; r < 24; ++r) fractalRow(k, r, 0, 52, img.data.data(), rows.data.data());
-    EXPECT_EQ(rows.data, fractalAll(k, img, true).data) << mode;
+    const Image expected = fractalAll(k, img, true);
+    forEachKernelForm([&] { EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << mode; });
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "imageio/file_bytes.h"
 #include "imageio/image_file.h"
+#include "imageio/image_limits.h"
 
 namespace lumivex {
 namespace {
@@ -242,6 +244,66 @@ TEST(BadInputCodecs, TruncatedOrMislabelledFilesAreRejected) {
   Image image;
   EXPECT_FALSE(readImage(tempPath("does-not-exist.png"), image, error));
   EXPECT_FALSE(readImage(samples + "README.md", image, error));
+}
+
+// A few hundred bytes that declare a 32767 x 32767 image (within the pixel
+// limit) are refused before anything of that size is allocated (under the sanitizers such an
+// allocation itself fails the test).
+TEST(BadInputCodecs, SmallFilesDeclaringHugeImagesAreRefused) {
+  std::string error;
+  Image small;
+  small.width = 24;
+  small.height = 16;
+  small.data.assign(size_t(small.rowBytes()) * small.height, 0x80);
+  ASSERT_TRUE(writeImage(tempPath("small.jpg"), ImageFormat::Jpeg, small, error)) << error;
+  ASSERT_TRUE(writeImage(tempPath("small.png"), ImageFormat::Png, small, error)) << error;
+  std::vector<uint8_t> jpeg, png;
+  ASSERT_TRUE(readFileBytes(tempPath("small.jpg"), jpeg, error)) << error;
+  ASSERT_TRUE(readFileBytes(tempPath("small.png"), png, error)) << error;
+
+  // JPEG: the frame header's height and width (after FF C0, length, precision).
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = 0x7F, jpeg[i + 6] = 0xFF, jpeg[i + 7] = 0x7F, jpeg[i + 8] = 0xFF;
+      break;
+    }
+  // PNG: the IHDR's width and height, 16-bit RGBA, with the chunk's CRC redone.
+  auto declare = [&png](uint8_t hi, uint8_t lo) {
+    png[16] = 0, png[17] = 0, png[18] = hi, png[19] = lo;
+    png[20] = 0, png[21] = 0, png[22] = hi, png[23] = lo;
+    png[24] = 16, png[25] = 6;
+    const uLong crc = crc32(crc32(0, nullptr, 0), &png[12], 17);
+    png[29] = uint8_t(crc >> 24), png[30] = uint8_t(crc >> 16), png[31] = uint8_t(crc >> 8), png[32] = uint8_t(crc);
+  };
+  declare(0x7F, 0xFF);
+  ASSERT_TRUE(writeFileBytes(tempPath("huge.jpg"), jpeg, error));
+  ASSERT_TRUE(writeFileBytes(tempPath("huge.png"), png, error));
+  for (const char* name : {"huge.jpg", "huge.png"}) {
+    SCOPED_TRACE(name);
+    Image image;
+    error.clear();
+    EXPECT_FALSE(readImage(tempPath(name), image, error));
+    EXPECT_TRUE(error.find("declares 32767x32767") != std::string::npos ||
+                error.find("truncated") != std::string::npos || error.find("corrupt") != std::string::npos)
+        << error;
+    std::remove(tempPath(name).c_str());
+  }
+  // Beyond the pixel limit a header is refused as it is; under a lower limit
+  // the small image itself is, saying why.
+  declare(0x80, 0x00);
+  ASSERT_TRUE(writeFileBytes(tempPath("huge.png"), png, error));
+  Image huge;
+  EXPECT_FALSE(readImage(tempPath("huge.png"), huge, error));
+  EXPECT_NE(error.find("32768x32768 pixels, more than the limit"), std::string::npos) << error;
+  std::remove(tempPath("huge.png").c_str());
+  setPixelLimit(100);
+  Image image;
+  EXPECT_FALSE(readImage(tempPath("small.png"), image, error));
+  EXPECT_NE(error.find("--max-pixels"), std::string::npos) << error;
+  setPixelLimit(kDefaultPixelLimit);
+  EXPECT_TRUE(readImage(tempPath("small.png"), image, error)) << error;
+  std::remove(tempPath("small.jpg").c_str());
+  std::remove(tempPath("small.png").c_str());
 }
 
 }  // namespace

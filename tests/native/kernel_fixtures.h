@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/kernel_dispatch.h"
+#include "engine/padded_input.h"
 #include "engine/ray_kernel.h"
 
 namespace lumivex {
@@ -79,6 +81,29 @@ inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi
     }
   }
   return img;
+}
+
+// A row form (smoothRow, fractalRow) over every row of `in`, through a padded copy.
+template <typename RowForm>
+Image byRows(const RayKernel& k, const Image& in, RowForm rowForm) {
+  PaddedInput padded;
+  padded.build(in.data.data(), in.width, in.height, marginFor(k));
+  Image out(in.width, in.height, -7);
+  for (int32_t r = 0; r < in.height; ++r) EXPECT_EQ(rowForm(k, padded, r, out.data.data()), k.dirty ? 1 : 0);
+  return out;
+}
+
+// Runs body() once with each kernel form this processor runs forced.
+template <typename Body>
+void forEachKernelForm(Body body) {
+  for (int32_t f = 0; f < kKernelFormCount; ++f) {
+    const KernelForm form = static_cast<KernelForm>(f);
+    if (!processorRuns(form)) continue;
+    setKernelForm(form);
+    SCOPED_TRACE(kernelFormName(form));
+    body();
+  }
+  resetKernelForm();
 }
 
 // Every written sample lies on the 15-bit scale.

@@ -106,6 +106,7 @@ struct Scene {
     host.width = image.width;
     host.height = image.height;
     host.inRowBytes = image.rowBytes();
+    host.outRowBytes = image.rowBytes();
     host.maskRowBytes = image.width;
     context.planes = image.planes;
     context.host = &host;
@@ -125,6 +126,7 @@ struct Scene {
     j.width = image.width;
     j.height = image.height;
     j.rowBytes = image.rowBytes();
+    j.outRowBytes = image.rowBytes();
     j.maskRowBytes = image.width;
     pipeline.prepareRender(j);
   }
@@ -231,6 +233,7 @@ struct PreviewScene {
     j.width = dialog.surface.imageColumns;
     j.height = dialog.surface.imageRows;
     j.rowBytes = dialog.surface.width * image.planes;
+    j.outRowBytes = j.rowBytes;
     j.maskRowBytes = dialog.surface.width;
     pipeline.prepareRender(j);
   }

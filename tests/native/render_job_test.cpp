@@ -59,7 +59,7 @@ class CountingPipeline : public PassPipeline {
     const uint8_t* source = nullptr;
     uint8_t* destination = nullptr;
     const uint8_t* mask = nullptr;
-    int32_t planes = 0, width = 0, height = 0, rowBytes = 0, maskRowBytes = 0;
+    int32_t planes = 0, width = 0, height = 0, rowBytes = 0, outRowBytes = 0, maskRowBytes = 0;
     int32_t parameters[kParameterCount] = {};
     Seen& operator=(const RenderJob& job) {
       source = job.source;
@@ -69,6 +69,7 @@ class CountingPipeline : public PassPipeline {
       width = job.width;
       height = job.height;
       rowBytes = job.rowBytes;
+      outRowBytes = job.outRowBytes;
       maskRowBytes = job.maskRowBytes;
       std::memcpy(parameters, job.parameters, sizeof parameters);
       return *this;
@@ -124,7 +125,7 @@ struct FinalFixture {
     in.resize(static_cast<size_t>(width) * height * 4);
     out.resize(in.size());
     mask.resize(static_cast<size_t>(width) * height);
-    image = {in.data(), out.data(), mask.data(), false, width, height, width * 4, width};
+    image = {in.data(), out.data(), mask.data(), false, width, height, width * 4, width, width * 4};
     factoryPresetRecord(kDefaultPresetIndex, context.workingBlock);
     context.planes = 4;
     context.host = &image;
@@ -205,6 +206,7 @@ TEST(FinalRender, GeometryFromHostAndRecordUnpacked) {
     FinalFixture f(5, 7, nullptr);
     f.image.haveMask = haveMask;
     f.image.inRowBytes = 24;
+    f.image.outRowBytes = 28;
     f.image.maskRowBytes = 9;
     f.context.workingBlock[6] &= 0x3F;  // Preview toggle off: unpacked all the same
     f.job->passCount = 0;           // raised to one pass
@@ -217,6 +219,7 @@ TEST(FinalRender, GeometryFromHostAndRecordUnpacked) {
     EXPECT_EQ(seen.width, 5);
     EXPECT_EQ(seen.height, 7);
     EXPECT_EQ(seen.rowBytes, 24);
+    EXPECT_EQ(seen.outRowBytes, 28);
     EXPECT_EQ(seen.maskRowBytes, 9);
     EXPECT_EQ(seen.parameters[0], 0);
     for (int e = 6; e < 25; ++e) EXPECT_EQ(seen.parameters[e], kFactoryPresets[kDefaultPresetIndex].values[e]) << e;
@@ -377,6 +380,7 @@ TEST(InteractiveRender, GeometryFromPreview) {
     EXPECT_EQ(seen.width, 10);
     EXPECT_EQ(seen.height, 20);
     EXPECT_EQ(seen.rowBytes, 48);
+    EXPECT_EQ(seen.outRowBytes, 48);
     EXPECT_EQ(seen.maskRowBytes, 12);
     EXPECT_FALSE(f.dialog.surface.bitmapUpToDate);
   }
@@ -460,13 +464,6 @@ TEST(InteractiveRender, InterruptedRenderIsRedrawnEvenWhenSettingsReturned) {
   EXPECT_EQ(f.job->undoIndex, 1);
   EXPECT_EQ(f.job->undoTop, 1);
   EXPECT_EQ(f.job->forceRender, 0);
-}
-
-TEST(InteractiveRender, PreviewWithoutBuffersIsRefused) {
-  DialogFixture f;
-  f.dialog.surface.output = nullptr;
-  EXPECT_EQ(f.run(), memFullErr);
-  EXPECT_EQ(f.pipeline.rowsComputed, 0);
 }
 
 TEST(InteractiveRender, PreviewOnRequestTurnsToggleOn) {

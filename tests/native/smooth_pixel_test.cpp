@@ -109,19 +109,23 @@ TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
   EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
 }
 
-TEST(SmoothPixelBitExact, FastFormMatchesReference) {
+TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
   struct Case {
     int32_t width, height, radius, shape;
+    int lo = 0, hi = 255;  // sample values; outside 0..255 only the cost lookup is limited
   };
   const Case cases[] = {{1, 1, 10, 0},    {1, 13, 6, 20},  {13, 1, 6, 20},  {2, 2, 3, 0},
                         {37, 29, 4, 71},  {64, 48, 12, 0}, {64, 48, 34, 200}, {80, 75, 20, 10},
-                        {45, 61, 64, 30}, {3, 70, 9, 15}};
+                        {45, 61, 64, 30}, {3, 70, 9, 15},  {41, 20, 12, 40, -300, 600}};
   uint32_t seed = 1;
   for (const Case& c : cases) {
     const RayKernel k = makeKernel(widthSetup(c.radius, c.shape), c.width, c.height);
-    const Image img = randomImage(c.width, c.height, seed++);
-    EXPECT_EQ(smoothAll(k, img).data, smoothAll(k, img, true).data)
-        << c.width << "x" << c.height << " R" << c.radius;
+    const Image img = randomImage(c.width, c.height, seed++, c.lo, c.hi);
+    const Image expected = smoothAll(k, img, true);
+    EXPECT_EQ(smoothAll(k, img).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
+    forEachKernelForm([&] {
+      EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "rows " << c.width << "x" << c.height << " R" << c.radius;
+    });
   }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/worker_pool.h"
 
 #include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,22 +23,48 @@ TEST(WorkerPool, CountFromTheEnvironmentValue) {
     EXPECT_EQ(workerCountFrom(c.text, c.cores), c.expected) << (c.text ? c.text : "(unset)") << ", " << c.cores;
 }
 
-TEST(WorkerPool, BandsCoverEveryRowOnce) {
+TEST(WorkerPool, BandsCoverEveryRowOnceOnAtMostTheWorkers) {
   struct Case {
     int32_t begin, end, workers;
   } cases[] = {{0, 10, 1}, {0, 10, 3}, {5, 7, 8}, {3, 4, 4}, {0, 600, 7}, {9, 9, 4}};
-  for (const Case& c : cases) {
-    std::vector<std::atomic<int>> hits(static_cast<size_t>(c.end) + 1);
-    std::atomic<int> calls{0};
-    forEachBand(c.begin, c.end, c.workers, [&](int32_t b, int32_t e) {
-      ++calls;
-      EXPECT_LT(b, e);
-      for (int32_t row = b; row < e; ++row) ++hits[static_cast<size_t>(row)];
-    });
-    for (int32_t row = 0; row <= c.end; ++row)
-      EXPECT_EQ(hits[static_cast<size_t>(row)].load(), row >= c.begin && row < c.end ? 1 : 0) << row;
-    EXPECT_LE(calls.load(), std::max(c.workers, 1));
+  for (const bool inRender : {false, true}) {
+    std::unique_ptr<RenderThreads> scope(inRender ? new RenderThreads : nullptr);
+    for (const Case& c : cases) {
+      std::vector<std::atomic<int>> hits(static_cast<size_t>(c.end) + 1);
+      std::atomic<int> running{0}, mostAtOnce{0};
+      forEachBand(c.begin, c.end, c.workers, [&](int32_t b, int32_t e) {
+        const int now = ++running;
+        for (int seen = mostAtOnce.load(); now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+        }
+        EXPECT_LT(b, e);
+        for (int32_t row = b; row < e; ++row) ++hits[static_cast<size_t>(row)];
+        --running;
+      });
+      for (int32_t row = 0; row <= c.end; ++row)
+        EXPECT_EQ(hits[static_cast<size_t>(row)].load(), row >= c.begin && row < c.end ? 1 : 0) << row;
+      EXPECT_LE(mostAtOnce.load(), std::max(c.workers, 1));
+    }
   }
+}
+
+TEST(WorkerPool, ExceptionOfABandReachesTheCaller) {
+  const RenderThreads scope;
+  for (int32_t failing : {0, 57, 99}) {
+    std::atomic<int> rows{0};
+    EXPECT_THROW(forEachBand(0, 100, 3,
+                             [&](int32_t b, int32_t e) {
+                               for (int32_t row = b; row < e; ++row) {
+                                 if (row == failing) throw std::runtime_error("band");
+                                 ++rows;
+                               }
+                             }),
+                 std::runtime_error);
+    EXPECT_LT(rows.load(), 100);
+  }
+  // The threads serve the next call as before.
+  std::atomic<int> rows{0};
+  forEachBand(0, 100, 3, [&](int32_t b, int32_t e) { rows += e - b; });
+  EXPECT_EQ(rows.load(), 100);
 }
 
 }  // namespace

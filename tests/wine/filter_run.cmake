@@ -7,10 +7,19 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/settings_store_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_quirks_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/module_output_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_delivery_test.cpp
     LIBS lumivex_testhost_lib lumivex_cli advapi32
     TIMEOUT 1200)
   target_compile_definitions(filter_run_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
   add_dependencies(filter_run_test lumivex_filter)
+
+  # A 1000 x 700 photo in every texture mode against the engine's checked-in bytes.
+  lumivex_add_wine_test(texture_photo_module_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/filter_run/texture_photo_module_test.cpp
+    LIBS lumivex_testhost_lib lumivex_cli advapi32
+    TIMEOUT 1500)
+  target_compile_definitions(texture_photo_module_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
+  add_dependencies(texture_photo_module_test lumivex_filter tulips_pam)
 
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(module_objdump i686-w64-mingw32-objdump)

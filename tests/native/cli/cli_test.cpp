@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +257,70 @@ TEST(BadInputCli, FailuresSayWhyAndLeaveNoOutput) {
   }
 }
 
+TEST(CliBatch, TwentyFilesOneCorruptGiveNineteenOutputsAsSingleRunsAndOneErrorLine) {
+  const std::string dir = workDir(), outDir = dir + "/out";
+  ASSERT_EQ(std::system(("mkdir -p " + quoted(outDir)).c_str()), 0);
+  const std::string sources[] = {kSamples + "street-16bit-64px.png", std::string(LUMIVEX_SOURCE_DIR) +
+                                 "/tests/fixtures/crops/tulips-alpha-48x40.pam", std::string(LUMIVEX_SOURCE_DIR) +
+                                 "/tests/fixtures/crops/street-16bit-48x40.pam"};
+  const char* extensions[] = {".png", ".pam", ".pam"};
+  std::string error;
+  std::vector<std::string> singles;
+  for (int s = 0; s < 3; ++s) {
+    const std::string single = dir + "/single" + std::to_string(s) + extensions[s];
+    singles.push_back(single);
+    ASSERT_EQ(lumivex("apply " + quoted(sources[s]) + " " + quoted(single) + " --set mix=80").status, 0);
+  }
+  std::string args;
+  std::vector<std::pair<std::string, int>> inputs;  // name, source
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "photo" + std::to_string(i) + (i == 13 ? ".png" : extensions[i % 3]);
+    if (i == 13) {
+      ASSERT_TRUE(writeFileBytes(dir + "/" + name, {0x89, 'P', 'N', 'G', 0, 1, 2}, error));
+    } else {
+      ASSERT_EQ(std::system(("cp " + quoted(sources[i % 3]) + " " + quoted(dir + "/" + name)).c_str()), 0);
+      inputs.push_back({name, i % 3});
+    }
+    args += " " + quoted(dir + "/" + name);
+  }
+  const CliRun run = lumivex("apply" + args + " --out-dir " + quoted(outDir) + " --set mix=80");
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("photo13.png"), std::string::npos) << run.err;
+  EXPECT_EQ(inputs.size(), 19u);
+  for (const auto& [name, source] : inputs)
+    EXPECT_EQ(fileText(outDir + "/" + name), fileText(singles[source])) << name;
+  EXPECT_EQ(fileText(outDir + "/photo13.png"), "");
+}
+
+TEST(CliBatch, UsageAndOutputFolderAreCheckedBeforeAnyRender) {
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"no input", "apply --out-dir " + quoted(workDir()), 2, "usage"},
+      {"one name without --out-dir", "apply " + in, 2, "usage"},
+      {"unknown option", "apply " + in + " x.png --fast", 2, "--fast"},
+      {"missing output folder", "apply " + in + " --out-dir " + quoted(workDir() + "/missing"), 1, "missing"},
+      {"single output in a missing folder", "apply " + in + " " + quoted(workDir() + "/missing/x.png"), 1,
+       "missing"},
+      {"output over its input", "apply " + in + " --out-dir " + quoted(kSamples), 1, "replace the input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliRun run = lumivex(c.args + " --quiet");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  const CliRun version = lumivex("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("lumivex 2.51 (kernels ", 0), 0u) << version.out;
+}
+
 TEST(CliRecord, ShowPrintsTheDefaultPresetFields) {
   const std::string rec = workDir() + "/default.rec";
   ASSERT_EQ(lumivex("record --preset default", rec).status, 0);
@@ -352,6 +418,93 @@ TEST(BadInputCli, PresetFileFailuresSayWhy) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   for (const std::string& name : folderEntries()) EXPECT_EQ(name.find("never"), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+// Inputs are read only as far as their format can use: a device that never
+// ends, under a name of each kind of input, is refused at once.
+TEST(BadInputCli, EndlessInputsAreReadOnlyAsFarAsTheirFormatAllows) {
+  for (const char* name : {"zero.pam", "zero.pgm", "zero.rec"})
+    ASSERT_EQ(std::system(("ln -sf /dev/zero '" + workDir() + "/" + name + "'").c_str()), 0);
+  const std::string in = quoted(kSamples + "street-16bit-64px.png");
+  const std::string out = quoted(workDir() + "/out.png");
+  struct Case {
+    const char* what;
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"record --show", "record --show " + quoted(workDir() + "/zero.rec"), "more than 64"},
+      {"apply --record", "apply " + in + " " + out + " --record " + quoted(workDir() + "/zero.rec"), "more than 64"},
+      {"PAM input", "apply " + quoted(workDir() + "/zero.pam") + " " + out, "P7"},
+      {"PGM mask", "apply " + in + " " + out + " --mask " + quoted(workDir() + "/zero.pgm"), "PGM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliRun run = lumivex(c.args);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// A write that fails (here the file size limit) names the user's output
+// file, never the hidden temporary one, and leaves neither behind.
+TEST(BadInputCli, WriteErrorNamesTheOutputFile) {
+  const std::string out = workDir() + "/out.tif";
+  const std::string script = workDir() + "/write.sh";
+  std::string error;
+  const std::string text = "trap '' XFSZ\nulimit -f 1\n'" + std::string(LUMIVEX_CLI) + "' apply " +
+                           quoted(kSamples + "street-16bit-64px.png") + " " + quoted(out) + " --quiet 2> " +
+                           quoted(workDir() + "/stderr.txt") + "\n";
+  ASSERT_TRUE(writeFileBytes(script, std::vector<uint8_t>(text.begin(), text.end()), error));
+  const int raw = std::system(("sh " + quoted(script)).c_str());
+  EXPECT_NE(raw, 0);
+  const std::string err = fileText(workDir() + "/stderr.txt");
+  EXPECT_NE(err.find(out), std::string::npos) << err;
+  EXPECT_EQ(err.find(".tmp"), std::string::npos) << err;
+  for (const std::string& name : folderEntries()) EXPECT_EQ(name.find("out."), std::string::npos) << name;
+}
+
+// SIGTERM (or SIGINT) while the output is being written removes the hidden
+// temporary file: neither it nor the output is left behind.
+TEST(CliSignals, TerminationWhileWritingLeavesNoTemporaryFile) {
+  Image noise;
+  noise.width = 1000;
+  noise.height = 600;
+  noise.data.resize(size_t(noise.rowBytes()) * noise.height);
+  uint32_t state = 12345;
+  for (uint8_t& b : noise.data) b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+  std::string error;
+  const std::string in = workDir() + "/noise.pam", out = workDir() + "/out.png";
+  ASSERT_TRUE(writeImage(in, ImageFormat::Pam, noise, error)) << error;
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      execl(LUMIVEX_CLI, LUMIVEX_CLI, "apply", in.c_str(), out.c_str(), "--quiet", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool seen = false;
+    for (int i = 0; i < 120000 && !seen; ++i) {
+      for (const std::string& name : folderEntries()) seen = seen || name.find(".tmp") != std::string::npos;
+      if (!seen) usleep(500);
+    }
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(seen) << "the temporary file never appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    for (const std::string& name : folderEntries()) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_NE(name, "out.png");
+    }
+  }
 }
 
 }  // namespace

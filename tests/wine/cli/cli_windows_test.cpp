@@ -91,5 +91,28 @@ TEST(CliWindows, PngIsRefusedWithoutWritingAFile) {
   EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(CliWindows, BatchWritesEachInputIntoTheFolderAndReportsTheCorruptOne) {
+  const std::string folder = testFile("batch");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const Image images[] = {pattern(20, 14, 3, false), pattern(18, 22, 4, true)};
+  const std::string inputs[] = {testFile("b0.pam"), testFile("b1.pam")};
+  std::string error;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(writePam(inputs[i], images[i], error)) << error;
+  const std::string corrupt = testFile("b2.pam");
+  ASSERT_TRUE(writeFileBytes(corrupt, {'P', '7', '\n'}, error)) << error;
+  EXPECT_EQ(runLumivex("apply \"" + inputs[0] + "\" \"" + corrupt + "\" \"" + inputs[1] + "\" --out-dir \"" + folder +
+                       "\" --quiet"),
+            1u);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint8_t> expected(images[i].data.size());
+    ASSERT_EQ(renderImage(images[i], expected.data(), nullptr, nullptr), noErr);
+    Image written;
+    ASSERT_TRUE(readPam(folder + "\\cli_windows_b" + std::to_string(i) + ".pam", written, error)) << error;
+    EXPECT_TRUE(written.data == expected) << i;
+  }
+  EXPECT_EQ(GetFileAttributesA((folder + "\\cli_windows_b2.pam").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(runLumivex("apply \"" + inputs[0] + "\" --out-dir \"" + folder + "\\missing\" --quiet"), 0u);
+}
+
 }  // namespace
 }  // namespace lumivex

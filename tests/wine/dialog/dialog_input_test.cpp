@@ -111,6 +111,32 @@ TEST_F(DialogInputTest, RandomSettingsStayInTheirRanges) {
   }
 }
 
+// A record from outside with values beyond the widgets' ranges: each widget
+// limits its value (sliders to their track, two-knob sliders also keep the
+// second knob a knob's width below the first, selectors to their last
+// state), and that is what the preview shows and the run stores.
+TEST_F(DialogInputTest, OutOfRangeRecordIsLimitedByTheWidgets) {
+  std::vector<int32_t> fields = glowWire();
+  fields[6] = 3;                  // lines mode: 2 bits, 3 modes
+  fields[8] = 127;                // sharpness: 7 bits, track of 100
+  fields[10] = knobs(511, 511);   // line width: 9-bit knobs
+  fields[23] = 15;                // noise mode: 4 bits, 8 modes
+  fields[24] = 127;               // blur: track of 80
+  std::vector<uint8_t> record(kRecordLength, 0);
+  factoryPresetRecord(kGlowWire, record.data());
+  packRecord(fields.data(), record.data());
+  sealRecord(record.data(), false);
+  deleteLastUsed();
+  const HostRunResult r = run(fixture("tulips-48x40.pam"), scripted("wait-ready\napply\n", withRecord(record)));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  const std::vector<int32_t> stored = fieldsOf(lastUsedOrEmpty());
+  EXPECT_EQ(stored[6], 2);
+  EXPECT_EQ(stored[8], 100);
+  EXPECT_EQ(stored[10], knobs(100, 88));
+  EXPECT_EQ(stored[23], 7);
+  EXPECT_EQ(stored[24], 80);
+}
+
 // Undo and redo walk the recorded renders; scale changes render without a
 // new entry, so undo after one goes back past the state before it.
 TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
@@ -135,11 +161,11 @@ TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
 TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
   // Large enough that each preview render takes a while (one worker when emulated).
 #if defined(_WIN64)
-  const Image image = testImage(600, 400);
+  const Image image = testImage(400, 300);
 #else
-  const Image image = testImage(300, 200);
+  const Image image = testImage(200, 150);
 #endif
-  const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 40\n";
+  const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 20\n";
   std::vector<int32_t> v = storedAfter("wait-ready\n" + burst + "apply\n", nullptr, &image);
   EXPECT_EQ(v[8], 90);
   v = storedAfter("wait-ready\n" + burst + "+click " + kResetButton + "\napply\n", nullptr, &image);

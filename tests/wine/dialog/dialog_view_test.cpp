@@ -61,9 +61,10 @@ class DialogViewTest : public FilterRunTest {
  protected:
   int previewWidth = 600;
 
-  // Runs a script that snaps the preview into files; previewWidth follows the runs.
+  // The preview width of the next run; scripts place their clicks with it.
+  void next(const Image& image) { previewWidth = previewWidthAfter(image.width, image.height, previewWidth); }
+  // Runs a script that snaps the preview into files.
   void show(const Image& image, const std::string& script) {
-    previewWidth = previewWidthAfter(image.width, image.height, previewWidth);
     const HostRunResult r = run(image, scripted(script + "cancel\n", withRecord(presetRecord(kGlowWire, false))));
     ASSERT_EQ(r.result, userCanceledErr) << allLines(r);
     ASSERT_EQ(logLine(r, "script_"), "") << allLines(r);
@@ -80,7 +81,7 @@ TEST_F(DialogViewTest, PreviewOffShowsTheReducedSourceAndOnTheReferenceAtEverySc
   const Image landscape = testImage(1920, 1080);
   const std::string off = tempPath("dialog_view_off.pam"), fit = tempPath("dialog_view_fit.pam"),
                     full = tempPath("dialog_view_100.pam"), half = tempPath("dialog_view_50.pam");
-  previewWidth = previewWidthAfter(landscape.width, landscape.height, previewWidth);
+  next(landscape);
   const int c = previewWidth;
   // The navigator's view at 100 % starts at its corner; the drag moves it by (50, 20).
   const std::string moveView = "drag " + std::to_string(c + 45) + " 37 " + std::to_string(c + 95) + " 57 5\n";
@@ -94,9 +95,11 @@ TEST_F(DialogViewTest, PreviewOffShowsTheReducedSourceAndOnTheReferenceAtEverySc
 
   // A portrait image after the landscape one, and transparency over the checkerboard.
   const Image portrait = testImage(1080, 1920);
+  next(portrait);
   show(portrait, "wait-ready\n" + toggle() + "wait 200\nsnap " + off + "\n");
   expectPreview(off, reference(portrait, withToggle(0), {99, 0, 0}), "portrait, toggle off");
   const Image transparent = alphaImage(640, 480);
+  next(transparent);
   show(transparent, "wait-ready\n" + toggle() + "wait 200\nsnap " + off + "\n" + toggle() + "wait 200\nsnap " + fit +
                         "\n");
   expectPreview(off, reference(transparent, withToggle(0), {99, 0, 0}), "transparent, toggle off");

@@ -79,9 +79,12 @@ TEST_F(FilterRunTest, PartialHostTablesAreUsedWhereTheyExist) {
       ASSERT_TRUE(r.descriptorWritten);
       EXPECT_EQ(integersOf(r.descriptorOut), integersOf(expected));
     }
-    if (!c.noHandleProcs) {
-      EXPECT_EQ(r.leakedHandles, 0);
+    if (c.noHandleProcs) {
+      // The played-back descriptor cannot be disposed of: it stays the host's,
+      // and no new descriptor replaces it.
+      EXPECT_FALSE(r.descriptorWritten);
     }
+    EXPECT_EQ(r.leakedHandles, 0);
     EXPECT_EQ(r.leakedTokens, 0);
   }
 }

@@ -86,17 +86,24 @@ TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
   }
 }
 
-TEST_F(FilterRunTest, ValidDescriptorRecordIsUsedAndStoredOnReading) {
+TEST_F(FilterRunTest, ValidDescriptorRecordIsUsedAndStoredOnlyAfterSuccess) {
   std::vector<uint8_t> lines = presetRecord(kLinesPreset, true);
   HostRunOptions options = withDescriptor(recordDescriptor(lines.data(), lines.size()));
 
-  // Stored as "Last Used" as soon as it is read, even when the run then fails.
+  // A run that carried a valid record and was then aborted or cancelled
+  // leaves "Last Used" as it was.
   writeLastUsed(sentinelValue());
   HostRunOptions aborted = options;
   aborted.abortAfter = 1;
   HostRunResult failed = run(testImage(), aborted);
   EXPECT_EQ(failed.result, userCanceledErr);
-  EXPECT_EQ(lastUsedOrEmpty(), lines);
+  EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
+  HostRunOptions cancelled = options;
+  cancelled.dialog = true;
+  cancelled.dialogAnswer = DialogAnswer::cancel;
+  failed = run(testImage(), cancelled);
+  EXPECT_EQ(failed.result, userCanceledErr);
+  EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
 
   writeLastUsed(sentinelValue());
   HostRunResult r = run(testImage(), options);

@@ -118,11 +118,9 @@ TEST_F(SetupInstall, KeepsEveryOldFileWhileARunningProgramHoldsOne) {
   // An older "module" that this process loads, as a running host would.
   const std::string target = hostFolder("Held") + "\\Vanterra";
   makeFolders(target);
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
   const std::string held = target + "\\" + kX32;
-  ASSERT_TRUE(CopyFileA(self, held.c_str(), FALSE));
-  const std::string old = readFile(held);
+  const std::string old = olderModule();
+  writeFile(held, old);
   HMODULE loaded = LoadLibraryA(held.c_str());
   ASSERT_NE(loaded, nullptr);
 

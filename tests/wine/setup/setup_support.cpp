@@ -156,6 +156,14 @@ std::vector<std::string> filesIn(const std::string& folder) {
   return names;
 }
 
+std::string lowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+std::string olderModule() { return readFile(moduleX32()) + std::string("\0an older build", 15); }
+
 DWORD SetupRun::wait(DWORD ms) {
   if (!process.hProcess) return 0xFFFFFFFF;
   if (WaitForSingleObject(process.hProcess, ms) != WAIT_OBJECT_0) {
@@ -207,9 +215,13 @@ HWND waitForSetupWindow(DWORD timeoutMs) {
   return nullptr;
 }
 
+// Read from the window manager's copy: a message to another process's
+// window would have its text marshalled.
 std::string messageBoxText(HWND box) {
-  char text[1024] = {};
-  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  wchar_t wide[1024] = {};
+  const int length = InternalGetWindowText(GetDlgItem(box, 0xFFFF), wide, 1024);
+  char text[2048] = {};
+  WideCharToMultiByte(CP_ACP, 0, wide, length, text, sizeof text - 1, nullptr, nullptr);
   return text;
 }
 

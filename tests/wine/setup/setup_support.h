@@ -34,6 +34,10 @@ bool folderExists(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 std::vector<std::string> filesIn(const std::string& folder);  // names, without . and ..
+std::string lowerCase(std::string text);
+// A loadable 32-bit module that differs from the built one: the built module
+// with bytes appended, as an older build would differ.
+std::string olderModule();
 
 // Starts the setup with a command line; runSetup waits for its exit code.
 struct SetupRun {

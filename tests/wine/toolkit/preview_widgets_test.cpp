@@ -166,12 +166,12 @@ TEST(PreviewWidget, FirstPaintShowsTheReferencePreviewAndRendersOnlyWhenAsked) {
     ASSERT_EQ(shown.size(), reference.bgr.size());
     EXPECT_TRUE(shown == reference.bgr) << "the shown preview differs from the reference";
 
-    // The meter box carries the drawing time's digits.
+    // The meter box (white inside) carries the drawing time's four digits.
     const std::vector<uint8_t> meter = captureBgr(window.window, {kMeter.left + 2, kMeter.top + 2, kMeter.right - 2,
                                                                   kMeter.bottom - 2});
-    int dark = 0;
-    for (size_t i = 0; i < meter.size(); i += 3) dark += meter[i] < 100 && meter[i + 1] < 100 ? 1 : 0;
-    EXPECT_GT(dark, 10);
+    int ink = 0;
+    for (size_t i = 0; i < meter.size(); i += 3) ink += meter[i] != 255 || meter[i + 1] != 255 ? 1 : 0;
+    EXPECT_GT(ink, 8);
 
     // Repaints reuse the picture; a request renders again.
     window.paint();

@@ -3,6 +3,7 @@
 // back through the dialog's queue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -398,6 +399,209 @@ TEST(WidgetTexts, OverlongTextsAreCut) {
   EXPECT_EQ(std::strlen(slider->label), sizeof slider->label - 1);
   EXPECT_EQ(button->textRect.left, 104);
   EXPECT_EQ(button->textRect.bottom, 166);
+}
+
+// Pixels of the hint line in the back buffer that differ from blank.
+int hintInk(const WidgetDialog& dialog, const std::vector<COLORREF>& blank) {
+  int ink = 0, i = 0;
+  for (int y = 290; y < 306; ++y)
+    for (int x = 8; x < 440; ++x) ink += dialog.bufferPixel(x, y) != blank[i++] ? 1 : 0;
+  return ink;
+}
+
+TEST(CanvasHint, MovingStraightOntoAnEarlierNeighbourShowsItsHint) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* left = new JButton(&dialog.state(), "Undo Last Operation", {100, 150, 0, 0}, 200, 200, 191);
+  auto* right = new JButton(&dialog.state(), "Redo Last Operation", {128, 150, 0, 0}, 201, 201, 192);
+  dialog.endElements();
+  // The cleared line: a hint shown and taken away again.
+  dialog.post(WM_MOUSEMOVE, 140, 158);
+  dialog.post(WM_MOUSEMOVE, 300, 250);
+  std::vector<COLORREF> blank;
+  for (int y = 290; y < 306; ++y)
+    for (int x = 8; x < 440; ++x) blank.push_back(dialog.bufferPixel(x, y));
+
+  dialog.post(WM_MOUSEMOVE, 140, 158);
+  EXPECT_EQ(dialog.state().hintOwner, right);
+  EXPECT_GT(hintInk(dialog, blank), 20);
+  // From the later element straight onto the earlier one: the later one's
+  // leaving must not wipe the hint the earlier one has just written.
+  dialog.post(WM_MOUSEMOVE, 110, 158);
+  EXPECT_EQ(dialog.state().hintOwner, left);
+  EXPECT_EQ(right->hintState, 0u);
+  EXPECT_GT(hintInk(dialog, blank), 20);
+  dialog.post(WM_MOUSEMOVE, 300, 250);
+  EXPECT_EQ(dialog.state().hintOwner, nullptr);
+  EXPECT_EQ(hintInk(dialog, blank), 0);
+}
+
+TEST(SelectorInput, PushSwitchLeftWhileHeldGoesBackToItsValueBeforeThePress) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* preview = new JSelector(&dialog.state(), 40, 40, 80, 15, 128, packOffsets(21, 0), "Preview", -3, "Preview",
+                                2300, 0);
+  dialog.endElements();
+  struct Case {
+    int start;
+    UINT press;
+    int held;
+  };
+  const Case cases[] = {{0, WM_RBUTTONDOWN, 3}, {2, WM_RBUTTONDOWN, 1}, {0, WM_LBUTTONDOWN, 1}, {2, WM_LBUTTONDOWN, 3}};
+  for (const Case& c : cases) {
+    preview->setPackedValue(c.start);
+    dialog.post(c.press, 45, 45, c.press == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON);
+    EXPECT_EQ(preview->value, c.held);
+    dialog.post(WM_MOUSEMOVE, 200, 45, c.press == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON);
+    EXPECT_EQ(preview->value, c.start) << "pressed with " << c.press << " from " << c.start;
+    expectFrame(dialog, *preview, c.start);
+    EXPECT_TRUE(dialog.takeCommands().empty());
+  }
+}
+
+TEST(DoubleClicks, SecondClickPressesButtonsAndSelectors) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  new JButton(&dialog.state(), "Undo", {100, 150, 0, 0}, 200, 200, 191);
+  auto* mode = new JSelector(&dialog.state(), 40, 40, 22, 22, 250, packOffsets(26, 0), "", 2, "Line Creation Mode",
+                             2000, 0);
+  dialog.endElements();
+  // Windows turns the second press of a quick pair into a double-click message.
+  const UINT clicks[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+  for (UINT message : clicks) dialog.post(message, 110, 158, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+  EXPECT_EQ(dialog.takeCommands(), (Commands{191, 191}));
+
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) dialog.post(message, 50, 50, MK_LBUTTON);
+  EXPECT_EQ(mode->value, 2);
+  dialog.post(WM_RBUTTONDBLCLK, 50, 50, MK_RBUTTON);
+  EXPECT_EQ(mode->value, 1);
+  EXPECT_EQ(dialog.takeCommands(), (Commands{2000, 2000, 2000}));
+}
+
+TEST(SliderInput, KnobHeldAtItsLimitPostsNothingMore) {
+  WidgetDialog dialog;
+  JSlider* pair = makeSlider(dialog, kSliderTwoKnobs, "Line Width Draft@Line Width Fine");
+  dialog.post(WM_LBUTTONDOWN, kL + 100, kT, MK_LBUTTON);
+  dialog.post(WM_MOUSEMOVE, kL + 200, kT, MK_LBUTTON);  // already at the right end
+  EXPECT_TRUE(dialog.takeCommands().empty());
+  dialog.post(WM_MOUSEMOVE, kL + 5, kT, MK_LBUTTON);
+  EXPECT_EQ(pair->value, 12);  // one gap right of knob 2
+  EXPECT_EQ(dialog.takeCommands(), Commands{2000});
+  for (int x : {kL + 3, kL + 1, kL - 10, 0}) dialog.post(WM_MOUSEMOVE, x, kT, MK_LBUTTON);
+  EXPECT_EQ(pair->value, 12);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+  dialog.post(WM_LBUTTONUP, 0, kT);
+}
+
+TEST(MouseCapture, DragsAndPressesEndWithAReleaseOutsideTheWindow) {
+  WidgetDialog dialog;
+  JSlider* mix = makeSlider(dialog, kSliderCentred, "Mix");
+  dialog.beginElements();
+  auto* undo = new JButton(&dialog.state(), "Undo", {100, 150, 0, 0}, 200, 200, 191);
+  dialog.endElements();
+
+  dialog.post(WM_LBUTTONDOWN, kL + 50, kT, MK_LBUTTON);
+  EXPECT_EQ(GetCapture(), dialog.window());
+  // Left of the window the client x is negative: the knob goes to the left end.
+  dialog.post(WM_MOUSEMOVE, -40, kT, MK_LBUTTON);
+  EXPECT_EQ(mix->value, 0);
+  dialog.post(WM_LBUTTONUP, -40, kT);
+  EXPECT_EQ(mix->dragState, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  dialog.takeCommands();
+
+  dialog.post(WM_LBUTTONDOWN, 110, 158, MK_LBUTTON);
+  EXPECT_EQ(GetCapture(), dialog.window());
+  dialog.post(WM_MOUSEMOVE, 600, 500, MK_LBUTTON);
+  dialog.post(WM_LBUTTONUP, 600, 500);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(undo->pressState, JButton::kIdle);
+  EXPECT_TRUE(dialog.takeCommands().empty());
+}
+
+TEST(WidgetTexts, RedrawnLabelsKeepTheirPixels) {
+  // Smoothed glyphs drawn again over themselves would darken their edges.
+  BOOL smoothing = FALSE;
+  SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0);
+  SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr, 0);
+  SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(FE_FONTSMOOTHINGSTANDARD), 0);
+  WidgetDialog dialog;
+  JSlider* slider = makeSlider(dialog, 0, "Sharpness");
+  dialog.beginElements();
+  auto* selector = new JSelector(&dialog.state(), 40, 160, 80, 15, 128, packOffsets(21, 0), "Preview", -3,
+                                 "Preview", 2300, 0);
+  auto* link = new JAncor(&dialog.state(), "", 20, 220, "www.example.com", 1029);
+  dialog.endElements();
+  const RECT areas[] = {{kL, kT - 22, kL + 60, kT - 5}, {60, 158, 130, 176}, {20, 220, 140, 236}};
+  auto snapshot = [&] {
+    std::vector<COLORREF> pixels;
+    for (const RECT& r : areas)
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(dialog.windowPixel(x, y));
+    return pixels;
+  };
+  const std::vector<COLORREF> once = snapshot();
+  for (int i = 0; i < 4; ++i) {
+    slider->redraw();
+    selector->redraw();
+    link->redraw();
+  }
+  EXPECT_TRUE(snapshot() == once);
+  SystemParametersInfoA(SPI_SETFONTSMOOTHING, smoothing, nullptr, 0);
+}
+
+// The rightmost column that a text inks, drawn at x 0 in the toolkit's font.
+int inkRight(HFONT font, const char* text) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 64, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  RECT all = {0, 0, 64, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 0, 0, text, lstrlenA(text));
+  int right = -1;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 20; ++y)
+      if (GetPixel(dc, x, y) != RGB(255, 255, 255)) right = x;
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return right;
+}
+
+TEST(ToolkitFont, AnInstalledFaceWhoseNumbersFitTheirBoxesAndFontsGoAtRelease) {
+  HFONT before = nullptr;
+  {
+    WidgetDialog dialog;
+    char face[LF_FACESIZE] = {};
+    GetTextFaceA(dialog.state().backBufferDc, sizeof face, face);
+    EXPECT_STREQ(face, toolkitFontFace());  // installed: not replaced by another face
+    std::printf("toolkit font face: %s\n", face);
+    // A sign and two digits in a centred or quarter box of 15 pixels may ink
+    // one pixel column more; plain and two-knob boxes hold their numbers.
+    const std::pair<int, int> styles[] = {{0, 0}, {kSliderCentred, 1}, {kSliderTwoKnobs, 0}};
+    for (const auto& [style, slack] : styles) {
+      JSlider* slider = makeSlider(dialog, style, "Numbers");
+      const int boxWidth = slider->valueBoxRect.right - slider->valueBoxRect.left;
+      for (int value = 0; value <= slider->span(); ++value) {
+        char number[16];
+        knobOneText(number, sizeof number, value, slider->span(), style | kSliderTrackStyle, slider->displayOffset);
+        ASSERT_LT(inkRight(toolkitResources().normalFont, number), boxWidth + slack)
+            << "\"" << number << "\" in style " << style;
+      }
+    }
+    before = toolkitResources().normalFont;
+  }
+  ASSERT_EQ(GetObjectType(before), static_cast<DWORD>(OBJ_FONT));
+  releaseToolkitResources();
+  EXPECT_EQ(GetObjectType(before), 0u);
+  EXPECT_EQ(toolkitResources().normalFont, nullptr);
+  WidgetDialog again;
+  EXPECT_NE(toolkitResources().normalFont, nullptr);
 }
 
 }  // namespace

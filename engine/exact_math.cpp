@@ -1,0 +1,286 @@
+// Correctly rounded pow, sin and cos.
+//
+// Each function first evaluates in double-double arithmetic (about 106 bits)
+// with a proven bound on its relative error, then applies a rounding test:
+// when the exact value v lies in [h + l - err, h + l + err] and both ends of
+// that interval round to the same double, v rounds to it too (rounding to
+// nearest is monotonic). The bounds below are derived term by term (each
+// double-double operation errs by less than 2^-104 relative; the polynomials'
+// truncation and double-precision tails are listed where they are evaluated)
+// and then widened by a factor of at least 16, so the test passes except
+// within about 2^-80 relative of a midpoint between two doubles: a few
+// arguments in a million at most. Those, and the arguments outside the fast
+// paths' ranges, go to the multi-precision paths of exact_math_slow.cpp,
+// which settle exact results and midpoints of pow first and then iterate to
+// higher precision until the rounding is decided.
+//
+// The fast paths use only +, -, *, / and sqrt of IEEE doubles (each
+// correctly rounded by the standard) and integer operations; no fused
+// multiply-add (the builds forbid contraction), no library function.
+#include "engine/exact_math.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/double_double.h"
+#include "engine/exact_math_slow.h"
+
+namespace lumivex {
+
+namespace {
+
+#include "engine/exact_math_tables.inc"
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+double fromBits(uint64_t b) {
+  double v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+// 2^e for -1022 <= e <= 1023.
+double twoTo(int e) { return fromBits(uint64_t(e + 1023) << 52); }
+
+DoubleDouble pair(const double (&p)[2]) { return {p[0], p[1]}; }
+
+DoubleDouble negated(DoubleDouble a) { return {-a.hi, -a.lo}; }
+
+// The rounding test: v = h + l within relErr |h| (plus the rounding of the
+// two sums below, absorbed by 2^-104 |h|). Requires a normal result.
+bool roundIfDecided(DoubleDouble v, double absErr, double& result) {
+  const double h = v.hi;
+  const double magnitude = h < 0 ? -h : h;
+  const double e = absErr + magnitude * 0x1p-104;
+  const double low = h + (v.lo - e);
+  const double high = h + (v.lo + e);
+  if (low != high) return false;
+  result = low;
+  return true;
+}
+
+// log x for x > 0 finite, relative error below 2^-85.
+// x = 2^e m, m in [1, 2); j = nearest integer to 256 (m - 1); r_j ~ 1/(1 + j/256)
+// from the table, so that z = m r_j - 1 is exact as a pair and |z| <= 2^-9;
+// log x = e ln 2 - log r_j + log1p(z).
+// log1p(z) = z - z^2/2 + z^3/3 - z^4/4 + z^5 tail(z): the tail's terms up to
+// z^12/12 in double (its error, below 2^-52 of z^5/5, is below 2^-89 of z),
+// truncation after z^12 below 2^-108 of z; the lower terms in pairs.
+// The sum e ln 2 - log r_j cancels exactly for x just below 1 (e = -1 and
+// j = 256 give -ln 2 + ln 2, the same pair), and otherwise
+// |log x| >= 2^-9, so the pairs' absolute errors stay below 2^-95 relative.
+DoubleDouble logFast(double x) {
+  uint64_t b = bitsOf(x);
+  int e = 0;
+  if (!(b >> 52)) {  // subnormal: scale into the normal range
+    x *= 0x1p64;
+    b = bitsOf(x);
+    e = -64;
+  }
+  e += int(b >> 52) - 1023;
+  const double m = fromBits((b & 0xFFFFFFFFFFFFFull) | (uint64_t{1023} << 52));
+  const int j = int((m - 1.0) * 256.0 + 0.5);
+  const DoubleDouble p = twoProd(m, kLogR[j]);
+  const DoubleDouble z = twoSum(p.hi - 1.0, p.lo);  // p.hi - 1 is exact (Sterbenz)
+  const double zh = z.hi;
+  const double tail =
+      1.0 / 5 +
+      zh * (-1.0 / 6 + zh * (1.0 / 7 + zh * (-1.0 / 8 + zh * (1.0 / 9 + zh * (-1.0 / 10 + zh * (1.0 / 11 + zh * (-1.0 / 12)))))));
+  const DoubleDouble a = ddAddDouble(twoProd(zh, tail), -0.25);
+  const DoubleDouble bq = ddAdd(pair(kThirdPair), ddMul(z, a));
+  const DoubleDouble c = ddAddDouble(ddMul(z, bq), -0.5);
+  const DoubleDouble log1p = ddAdd(z, ddMul(ddMul(z, z), c));
+  const double ed = e;
+  const DoubleDouble eln2 = ddAddDouble(twoProd(ed, kLn2Pair[0]), ed * kLn2Pair[1]);
+  return ddAdd(ddAdd(eln2, pair(kLogMinusLogR[j])), log1p);
+}
+
+// exp(t) = 2^k v for |t| <= 1000, relative error of v below 2^-84.
+// N = nearest integer to t 1024/ln 2 (|N| < 2^21); r = t - N ln2/1024 with
+// the constant in three parts (N C1 and N C2 exact, t.hi - N C1 exact by
+// Sterbenz, residual below 2^-107), |r| <= 2^-11.5;
+// exp(t) = 2^k 2^(j1/32) 2^(j2/1024) exp(r) with N = 1024 k + 32 j1 + j2.
+// exp(r) = 1 + r + r^2/2 + r^3 P(r): P up to r^4/5040 in double (below 2^-87
+// of the sum), truncation after r^7 below 2^-107.
+DoubleDouble expFast(DoubleDouble t, int& k) {
+  const double nd = t.hi * kInvLn2Times1024;
+  const int64_t n = int64_t(nd + (nd >= 0 ? 0.5 : -0.5));
+  const double N = double(n);
+  const double a = t.hi - N * kLn2Over1024Part1;
+  const DoubleDouble s = twoSum(a, -(N * kLn2Over1024Part2));
+  const DoubleDouble r = twoSum(s.hi, (s.lo + t.lo) - N * kLn2Over1024Part3);
+
+  const int64_t q = n >= 0 ? n / 1024 : -((1023 - n) / 1024);
+  const int64_t low = n - q * 1024;  // 0..1023
+  k = int(q);
+  const DoubleDouble table = ddMul(pair(kExp2Coarse[low >> 5]), pair(kExp2Fine[low & 31]));
+
+  const double rh = r.hi;
+  const double P =
+      rh * rh * rh * (1.0 / 6 + rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040)))));
+  DoubleDouble half = twoProd(rh, rh);
+  half = fastTwoSum(half.hi * 0.5, (half.lo + 2 * rh * r.lo) * 0.5);
+  const DoubleDouble er = ddAddDouble(ddAdd(r, ddAddDouble(half, P)), 1.0);
+  return ddMul(table, er);
+}
+
+bool isOddInteger(double y) {
+  const double a = y < 0 ? -y : y;
+  if (!(a < 0x1p53)) return false;  // larger doubles are even (or not finite)
+  const int64_t i = int64_t(a);
+  return double(i) == a && (i & 1);
+}
+
+bool isInteger(double y) {
+  const double a = y < 0 ? -y : y;
+  if (!(a < 0x1p52)) return a == a && a != kInf;
+  return double(int64_t(a)) == a;
+}
+
+// x^y for x > 0 finite, x != 1, y finite and nonzero.
+double powPositive(double x, double y) {
+  // Single IEEE operations are correctly rounded already.
+  if (y == 1) return x;
+  if (y == 2) return x * x;
+  if (y == -1) return 1 / x;
+  if (y == 0.5) return std::sqrt(x);
+  double result;
+  if ((y == 1.5 || y == 2.5) && x > 0x1p-300 && x < 0x1p300) {
+    // x^1.5 = x sqrt x and x^2.5 = x^2 sqrt x. sqrt x = s + d/(2s) with
+    // s = sqrt(x) (IEEE, correctly rounded), d = x - s^2: s^2 is exact as a
+    // pair, x - hi is exact (Sterbenz), and the neglected second-order term
+    // is below 2^-105; the products are pairs. Relative error below 2^-101;
+    // the test allows 2^-97.
+    const double s = std::sqrt(x);
+    const DoubleDouble ss = twoProd(s, s);
+    const double d = (x - ss.hi) - ss.lo;
+    const DoubleDouble root = fastTwoSum(s, d / (2 * s));
+    const DoubleDouble v = y == 1.5 ? ddMulDouble(root, x) : ddMul(twoProd(x, x), root);
+    if (roundIfDecided(v, 0x1p-97 * (v.hi < 0 ? -v.hi : v.hi), result)) return result;
+  } else {
+    const DoubleDouble lg = logFast(x);
+    const double estimate = y * lg.hi;
+    // Beyond |y log x| = 1000 the result is far past overflow or underflow.
+    if (estimate > 1000) return kInf;
+    if (estimate < -1000) return 0;
+    DoubleDouble t = twoProd(y, lg.hi);
+    t = fastTwoSum(t.hi, t.lo + y * lg.lo);
+    int k;
+    const DoubleDouble v = expFast(t, k);
+    if (k >= -1000 && k <= 1000) {
+      // t errs by |t| (2^-85 + 2^-104), which exp turns into a relative
+      // error of v; with exp's own 2^-84 the whole is below (1 + |t|) 2^-83.
+      const double tMag = t.hi < 0 ? -t.hi : t.hi;
+      if (roundIfDecided(v, (1 + tMag) * 0x1p-79 * v.hi, result)) return result * twoTo(k);
+    }
+  }
+  if (powExactCase(x, y, result)) return result;
+  return powSlow(x, y);
+}
+
+// sin or cos of |x| <= 2^20 by the pair evaluation, or false when the
+// rounding test cannot decide.
+// N = nearest integer to |x| 2/pi (|N| < 2^20); r = |x| - N pi/2 with pi/2 in
+// three parts (N P1 and N P2 exact, |x| - N P1 exact by Sterbenz), so r errs
+// by at most N 2^-121 + 2^-103 |r|. r = +-(j/64 + b) with j <= 50, |b| <= 1/128:
+// sin and cos of j/64 come from the table, sin b and cos b from their series
+// (terms up to b^9/9! and b^10/10!, truncation below 2^-91 of the result),
+// the lower terms as pairs: relative error below 2^-96, the test allows 2^-90.
+bool sinCosFast(double x, bool cosine, double& result) {
+  const double ax = x < 0 ? -x : x;
+  const double nq = ax * kTwoOverPi;
+  const int64_t n = int64_t(nq + 0.5);
+  const double N = double(n);
+  const double a = ax - N * kHalfPiPart1;
+  const DoubleDouble s = twoSum(a, -(N * kHalfPiPart2));
+  DoubleDouble r = ddAdd(s, negated(twoProd(N, kHalfPiPart3)));
+  const bool rNegative = r.hi < 0;
+  if (rNegative) r = negated(r);
+  const double rErr = N * kHalfPiResidual + r.hi * 0x1p-103;
+
+  const int j = int(r.hi * 64 + 0.5);
+  const DoubleDouble b = twoSum(r.hi - j / 64.0, r.lo);  // exact: Sterbenz for j >= 1
+  DoubleDouble u = twoProd(b.hi, b.hi);
+  u = fastTwoSum(u.hi, u.lo + 2 * b.hi * b.lo);
+  const double uh = u.hi;
+
+  // sin b = b (1 - u/6 + u^2/120 - u^3/5040 + u^4/362880)
+  const double sw = -1.0 / 5040 + uh * (1.0 / 362880);
+  const DoubleDouble sv = ddAddDouble(pair(kOver120Pair), uh * sw);
+  const DoubleDouble s1 = ddAdd(negated(pair(kSixthPair)), ddMul(u, sv));
+  const DoubleDouble sinB = ddMul(b, ddAddDouble(ddMul(u, s1), 1.0));
+  // cos b = 1 - u/2 + u^2/24 - u^3/720 + u^4/40320 - u^5/3628800
+  const double cw = -1.0 / 720 + uh * (1.0 / 40320 + uh * (-1.0 / 3628800));
+  const DoubleDouble cv = ddAddDouble(pair(kOver24Pair), uh * cw);
+  const DoubleDouble c1 = ddAddDouble(ddMul(u, cv), -0.5);
+  const DoubleDouble cosB = ddAddDouble(ddMul(u, c1), 1.0);
+
+  const DoubleDouble sj = pair(kSinTable[j]), cj = pair(kCosTable[j]);
+  DoubleDouble sinR = ddAdd(ddMul(sj, cosB), ddMul(cj, sinB));
+  const DoubleDouble cosR = ddAdd(ddMul(cj, cosB), negated(ddMul(sj, sinB)));
+  if (rNegative) sinR = negated(sinR);
+
+  // |x| = N pi/2 + r.
+  int quadrant = int(n & 3);
+  if (cosine) quadrant = (quadrant + 1) & 3;  // cos y = sin(y + pi/2)
+  DoubleDouble v = (quadrant & 1) ? cosR : sinR;
+  if (quadrant >= 2) v = negated(v);
+  if (!cosine && x < 0) v = negated(v);
+  const double mag = v.hi < 0 ? -v.hi : v.hi;
+  return roundIfDecided(v, mag * 0x1p-90 + rErr * 1.01, result);
+}
+
+double sinCos(double x, bool cosine) {
+  if (x != x) return x + x;
+  const double ax = x < 0 ? -x : x;
+  if (ax == kInf) return x - x;  // NaN
+  // sin x = x - x^3/6 + ...: for |x| < 2^-26 the difference to x is below
+  // a quarter of x's last place, so x is the nearest double (x = +-0 too).
+  // cos x = 1 - x^2/2 + ...: for |x| < 2^-27 the nearest double is 1.
+  if (!cosine && ax < 0x1p-26) return x;
+  if (cosine && ax < 0x1p-27) return 1;
+  double result;
+  if (ax <= 0x1p20 && sinCosFast(x, cosine, result)) return result;
+  return cosine ? cosSlow(x) : sinSlow(x);
+}
+
+}  // namespace
+
+double exactPow(double x, double y) {
+  // The special cases of C99 Annex F (F.9.4.4).
+  if (y == 0 || x == 1) return 1;
+  if (x != x || y != y) return x + y;
+  const double ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  if (ay == kInf) {
+    if (ax == 1) return 1;  // x = -1
+    return (ax < 1) == (y > 0) ? 0.0 : kInf;
+  }
+  const bool yOdd = isOddInteger(y);
+  if (x == 0) {
+    const bool negativeZero = std::signbit(x);
+    if (y < 0) return yOdd && negativeZero ? -kInf : kInf;
+    return yOdd ? x : 0.0;
+  }
+  if (ax == kInf) {
+    if (x > 0) return y < 0 ? 0.0 : kInf;
+    if (y < 0) return yOdd ? -0.0 : 0.0;
+    return yOdd ? -kInf : kInf;
+  }
+  if (x < 0 && !isInteger(y)) return std::numeric_limits<double>::quiet_NaN();
+  if (ax == 1) return yOdd && x < 0 ? -1.0 : 1.0;
+  const double r = powPositive(ax, y);
+  return x < 0 && yOdd ? -r : r;
+}
+
+double exactSin(double x) { return sinCos(x, false); }
+double exactCos(double x) { return sinCos(x, true); }
+
+}  // namespace lumivex

@@ -1,0 +1,42 @@
+#pragma once
+// The directional sums of the fractal kernels for a tile of neighbouring
+// pixels of one row, in 32-bit integers. Integer sums are the same in any
+// order, so every form (plain loop, SSE2, AVX2, AVX-512 VNNI) gives the same
+// values; the vector forms multiply and add two steps at a time.
+//
+// Exact when the kernel's total weight is at most 65535 and every step
+// weight fits in 16 bits: then no partial sum of 16-bit samples leaves int32.
+#include <cstdint>
+
+#include "engine/kernel_dispatch.h"
+
+namespace lumivex {
+
+constexpr int32_t kTile = 32;
+
+struct TileSums {
+  // [slot][channel][pixel of the tile]: forward (A) and backward (B) sums.
+  int32_t a[16][3][kTile];
+  int32_t b[16][3][kTile];
+};
+
+struct TileSteps {
+  const int32_t* forward;   // 16 x steps offsets from the tile's first pixel
+  const int32_t* backward;
+  const int32_t* weightPairs;  // steps / 2 entries: w[2p] in the low half, w[2p + 1] in the high half
+  const int16_t* weights;      // steps entries
+  int32_t steps;               // even
+};
+
+using TileSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+
+void tileSumsPortable(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+#if defined(__x86_64__) || defined(__i386__)
+void tileSumsSse2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+#endif
+
+TileSumsFn tileSumsFor(KernelForm form);
+
+}  // namespace lumivex

@@ -1,0 +1,56 @@
+#include "engine/padded_input.h"
+
+#include <algorithm>
+
+namespace lumivex {
+
+void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  margin_ = std::max(margin, 0);
+  source_ = input;
+  stride_ = static_cast<std::ptrdiff_t>(width_) + 2 * margin_ + kRowOverhang;
+  planeSize_ = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
+  planes_.resize(3 * planeSize_);
+  const int64_t lastColumn = std::max(width_ - 2, 0);
+  int32_t lo = 0, hi = 0;
+  for (int32_t row = 0; row < height_; ++row) {
+    const int16_t* in = input + 3 * static_cast<int64_t>(width_) * row;
+    for (int c = 0; c < 3; ++c) {
+      int16_t* out = planes_.data() + static_cast<size_t>(c) * planeSize_ + static_cast<size_t>(row) * stride_;
+      const int16_t first = in[c];
+      const int16_t last = in[3 * lastColumn + c];
+      for (int32_t x = 0; x < margin_; ++x) out[x] = first;
+      int16_t* body = out + margin_;
+      for (int64_t x = 0; x <= lastColumn && x < width_; ++x) {
+        const int16_t v = in[3 * x + c];
+        body[x] = v;
+        lo = std::min<int32_t>(lo, v);
+        hi = std::max<int32_t>(hi, v);
+      }
+      lo = std::min<int32_t>(lo, first);
+      hi = std::max<int32_t>(hi, first);
+      for (std::ptrdiff_t x = lastColumn + 1; x < stride_ - margin_; ++x) body[x] = last;
+    }
+  }
+  maxAbs_ = std::max(-lo, hi);
+}
+
+void RowOffsets::build(const RayKernel& k, const PaddedInput& in, int32_t row, bool evenSteps) {
+  const int32_t N = k.stepCount;
+  steps = evenSteps ? N + (N & 1) : N;
+  forward.assign(static_cast<size_t>(16) * steps, 0);
+  backward.assign(static_cast<size_t>(16) * steps, 0);
+  const int64_t maxRow = std::max(in.height() - 2, 0);
+  auto rowOf = [&](int64_t r) { return std::min(std::max<int64_t>(r, 0), maxRow) - row; };
+  for (int32_t o = 0; o < 16; ++o) {
+    for (int32_t s = 0; s < N; ++s) {
+      const size_t i = static_cast<size_t>(o) * N + s;
+      const size_t e = static_cast<size_t>(o) * steps + s;
+      forward[e] = static_cast<int32_t>(rowOf(int64_t{row} + k.dy[i]) * in.stride() + k.dx[i]);
+      backward[e] = static_cast<int32_t>(rowOf(int64_t{row} - k.dy[i]) * in.stride() - k.dx[i]);
+    }
+  }
+}
+
+}  // namespace lumivex

@@ -1,0 +1,74 @@
+#include "engine/render_run.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "engine/preview_geometry.h"
+#include "engine/render_state.h"
+#include "engine/working_buffers.h"
+
+namespace lumivex {
+
+namespace {
+
+void applyPreviewGeometry(int32_t width, int32_t height) {
+  gRenderState.imageWidth = width;
+  gRenderState.imageHeight = height;
+  const PreviewGeometry geometry = computePreviewGeometry(width, height, gRenderState.previewWidth);
+  gRenderState.previewWidth = geometry.previewWidth;
+  gRenderState.fitFactor = geometry.fitFactor;
+}
+
+// Takes the host's buffers away from the context and tells the stage, on
+// every way out of the run.
+class HostLinks {
+ public:
+  HostLinks(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage)
+      : context_(context), stage_(stage) {
+    context.host = &image;
+    context.callbacks = callbacks;
+  }
+  ~HostLinks() {
+    context_.host = nullptr;
+    context_.callbacks = nullptr;
+    if (stage_) stage_->jobEnding();
+  }
+  HostLinks(const HostLinks&) = delete;
+  HostLinks& operator=(const HostLinks&) = delete;
+
+ private:
+  RenderContext& context_;
+  RunStage* stage_;
+};
+
+}  // namespace
+
+bool hostImageFits(const HostImage& image, int32_t planes, bool sixteenBit) {
+  if (image.width < 1 || image.height < 1 || planes < 3 || planes > 4) return false;
+  const int64_t pixelRow = int64_t{image.width} * planes * (sixteenBit ? 2 : 1);
+  if (image.inRowBytes < pixelRow || image.outRowBytes < pixelRow) return false;
+  return !image.haveMask || image.maskRowBytes >= image.width;
+}
+
+int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage,
+                  PassPipeline* pipeline) {
+  if (!image.inData || !image.outData || (image.haveMask && !image.maskData)) return memFullErr;
+  if (!hostImageFits(image, context.planes, gRenderState.sixteenBit != 0)) return filterBadParameters;
+  applyPreviewGeometry(image.width, image.height);
+
+  std::unique_ptr<RenderJob> job(new (std::nothrow) RenderJob);
+  if (!job) return memFullErr;
+  initRenderJob(*job, &context);
+  WorkingBuffers buffers;
+  if (!buffers.allocate(gRenderState.previewWidth, image.width, image.height)) return memFullErr;
+  std::copy(std::begin(buffers.buffers), std::end(buffers.buffers), job->buffers);
+
+  const HostLinks links(context, image, callbacks, stage);
+  int16_t result = stage ? stage->beforeFinalRender(*job) : noErr;
+  if (result == noErr) result = runRender(*job, pipeline ? *pipeline : enginePipeline());
+  return result;
+}
+
+}  // namespace lumivex

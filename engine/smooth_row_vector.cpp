@@ -1,0 +1,114 @@
+#include "engine/smooth_row_vector.h"
+
+#include <algorithm>
+
+#include "engine/kernel_math.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace lumivex {
+
+bool smoothVectorExact(const RayKernel& k, int32_t maxAbs) {
+  int64_t weights = 0, maxWeight = 0, maxLength = 0;
+  for (int32_t s = 0; s < k.stepCount; ++s) {
+    if (k.stepWeights[s] < 0 || k.stepLengths[s] < 0) return false;
+    weights += k.stepWeights[s];
+    maxWeight = std::max<int64_t>(maxWeight, k.stepWeights[s]);
+    maxLength = std::max<int64_t>(maxLength, k.stepLengths[s]);
+  }
+  if (k.maxCost < 0) return false;
+  // energy - cost x length, with energy <= 1000 and six cost entries
+  if (6 * int64_t{k.maxCost} * maxLength + 1000 > INT32_MAX) return false;
+  // weight x energy before the division by 100
+  if (maxWeight * 1000 > INT32_MAX) return false;
+  // the sums of 8 slots: each sample pair weighs at most 10 w[k]
+  return 8 * 10 * weights * 2 * int64_t{maxAbs} <= INT32_MAX && 8 * 10 * weights <= INT32_MAX;
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// x / 100 for 0 <= x < 2^32 in each lane: (x * 1374389535) >> 37.
+__attribute__((target("avx2"))) inline __m256i divideBy100(__m256i x) {
+  const __m256i magic = _mm256_set1_epi32(1374389535);
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 37);
+  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 37);
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+__attribute__((target("avx2"))) inline __m256i load8(const int16_t* p) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& args) {
+  const RayKernel& k = *args.kernel;
+  const int32_t N = k.stepCount;
+  const int32_t* weights = k.stepWeights.data();
+  const int32_t* lengths = k.stepLengths.data();
+  const int* cost = k.cost.data();
+  const __m256i ten = _mm256_set1_epi32(10);
+  int32_t x = 0;
+  for (; x + 8 <= args.columns; x += 8) {
+    alignas(32) int32_t centre[3][8];
+    for (int j = 0; j < 8; ++j)
+      for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
+    __m256i row[3];
+    for (int c = 0; c < 3; ++c)
+      row[c] = _mm256_slli_epi32(toneIndex(_mm256_load_si256(reinterpret_cast<const __m256i*>(centre[c]))), 8);
+    __m256i total[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    __m256i totalWeight = _mm256_setzero_si256();
+    for (int32_t o = 0; o < 16; o += 2) {
+      __m256i energy = _mm256_set1_epi32(1000);
+      __m256i active = _mm256_set1_epi32(-1);
+      __m256i slotWeight = _mm256_setzero_si256();
+      __m256i sum[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+      const int32_t* fwd = args.forward + static_cast<size_t>(o) * N;
+      const int32_t* bwd = args.backward + static_cast<size_t>(o) * N;
+      for (int32_t s = 0; s < N; ++s) {
+        __m256i a[3], b[3];
+        for (int c = 0; c < 3; ++c) {
+          a[c] = load8(args.planes[c] + x + fwd[s]);
+          b[c] = load8(args.planes[c] + x + bwd[s]);
+        }
+        const __m256i weight = divideBy100(_mm256_mullo_epi32(_mm256_set1_epi32(weights[s]), energy));
+        __m256i stepCost = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+          stepCost = _mm256_add_epi32(stepCost, _mm256_i32gather_epi32(cost, _mm256_add_epi32(row[c], toneIndex(b[c])), 4));
+          stepCost = _mm256_add_epi32(stepCost, _mm256_i32gather_epi32(cost, _mm256_add_epi32(row[c], toneIndex(a[c])), 4));
+        }
+        energy = _mm256_sub_epi32(energy, _mm256_mullo_epi32(stepCost, _mm256_set1_epi32(lengths[s])));
+        // A lane whose budget falls below 10 stops here, without this step.
+        active = _mm256_andnot_si256(_mm256_cmpgt_epi32(ten, energy), active);
+        if (_mm256_testz_si256(active, active)) break;
+        const __m256i used = _mm256_and_si256(weight, active);
+        slotWeight = _mm256_add_epi32(slotWeight, used);
+        for (int c = 0; c < 3; ++c)
+          sum[c] = _mm256_add_epi32(sum[c], _mm256_mullo_epi32(used, _mm256_add_epi32(a[c], b[c])));
+      }
+      for (int c = 0; c < 3; ++c) total[c] = _mm256_add_epi32(total[c], sum[c]);
+      totalWeight = _mm256_add_epi32(totalWeight, slotWeight);
+    }
+    alignas(32) int32_t t[3][8], w[8];
+    for (int c = 0; c < 3; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(t[c]), total[c]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w), totalWeight);
+    for (int j = 0; j < 8; ++j) {
+      int16_t* out = args.out + 3 * (x + j);
+      for (int c = 0; c < 3; ++c)
+        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * 128);
+    }
+  }
+  return x;
+}
+
+#endif
+
+}  // namespace lumivex

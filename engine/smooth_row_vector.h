@@ -1,0 +1,32 @@
+#pragma once
+// The width kernels' walk for eight neighbouring pixels of a row at once
+// (AVX2): each lane walks its own rays, and a lane whose budget runs out
+// stops adding while the others go on. Same arithmetic as the per-pixel
+// walk, in 32-bit lanes where smoothVectorExact says nothing can overflow.
+#include <cstdint>
+
+#include "engine/padded_input.h"
+#include "engine/ray_kernel.h"
+
+namespace lumivex {
+
+struct SmoothRowArgs {
+  const RayKernel* kernel;
+  const int16_t* planes[3];  // column 0 of the row in the padded planes
+  const int32_t* forward;    // per-row offsets, entry o * N + s
+  const int32_t* backward;
+  const int16_t* centres;    // the row of the input, interleaved
+  int16_t* out;              // the row of the output, interleaved
+  int32_t columns;
+};
+
+// True when the walk of this kernel over samples of magnitude up to maxAbs
+// stays within int32 in every lane.
+bool smoothVectorExact(const RayKernel& k, int32_t maxAbs);
+
+#if defined(__x86_64__)
+// Computes columns 0 .. a whole number of blocks of 8; returns how many.
+int32_t smoothColumnsAvx2(const SmoothRowArgs& args);
+#endif
+
+}  // namespace lumivex
