@@ -108,8 +108,19 @@ void selectLastUsed(DialogSession& session) {
     if (e.mark == kMarkedPreset && ansiEqualIgnoringCase(e.name, kLastUsedName)) index = int(i);
   }
   if (index < 0) index = std::max(gPresetList.countedEntries() - session.context.defaultPresetDistance, 0);
-  if (HWND list = presetListWindow(session)) SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
-  selectPreset(session, index, false);
+  HWND list = presetListWindow(session);
+  if (list) SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
+  if (!session.context.startFromHost) {
+    selectPreset(session, index, false);
+    return;
+  }
+  // The host's record is what "Last Used" holds once this run succeeds; the
+  // stored value is still the previous run's, so the host's record stays.
+  uint8_t start[kRecordLength];
+  std::memcpy(start, session.context.record(), kRecordLength);
+  loadRecord(session, start);
+  setCurrentEntry(session, list, index);
+  if (list) clickHiddenButton(session);
 }
 
 int selectPreset(DialogSession& session, int index, bool clamp) {

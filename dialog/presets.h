@@ -17,7 +17,8 @@ extern PresetList gPresetList;
 // "#Last Used" or the default preset and loads it.
 void fillPresetList(DialogSession& session, int controlId);
 
-// Selects "#Last Used" when the list has it, else the default preset, and loads it.
+// Selects "#Last Used" when the list has it, else the default preset, and
+// loads it; a run that started from the host's record keeps that record.
 void selectLastUsed(DialogSession& session);
 
 // Makes the entry at index current and loads it; the save entry starts the

@@ -145,6 +145,19 @@ TEST_F(FilterRunTest, ListStartsOnLastUsedOrTheDefaultPreset) {
   EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kFluff, true));
   const HostRunResult plain = run(image, withRecord(presetRecord(kFluff, false)));
   EXPECT_TRUE(withLastUsed.output.data == plain.output.data);
+
+  // A record from the host (a recorded action) wins over the stored "Last Used".
+  constexpr int kHostPreset = 11;
+  const HostRunResult fromHost =
+      run(image, scripted("wait-ready\nlist\napply\n", withRecord(presetRecord(kHostPreset, true))));
+  ASSERT_EQ(fromHost.result, noErr) << allLines(fromHost);
+  shown = listShown(fromHost);
+  ASSERT_GE(shown.selection, 0) << allLines(fromHost);
+  EXPECT_EQ(shown.texts[size_t(shown.selection)], "#Last Used");
+  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kHostPreset, true));
+  const HostRunResult plainHost = run(image, withRecord(presetRecord(kHostPreset, false)));
+  EXPECT_TRUE(fromHost.output.data == plainHost.output.data);
+  EXPECT_FALSE(fromHost.output.data == plain.output.data) << "the two presets must differ on this image";
 }
 
 // Values of every shape: the marks follow validity and the mark bit, a '?'
