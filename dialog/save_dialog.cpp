@@ -95,9 +95,21 @@ bool fileExists(const char* path) {
   return true;
 }
 
+// The common dialogs library is loaded the first time an export asks for
+// its file, and stays: imported, it would come with its dependencies into
+// every filter run, and a 32-bit host's address space is tight.
+using GetSaveFileNameProc = BOOL(WINAPI*)(LPOPENFILENAMEA);
+
+GetSaveFileNameProc saveFileDialog() {
+  static HMODULE library = LoadLibraryA("comdlg32.dll");
+  return library ? reinterpret_cast<GetSaveFileNameProc>(GetProcAddress(library, "GetSaveFileNameA")) : nullptr;
+}
+
 // Asks for the file until the user picks one (and agrees to replace it when
 // it exists) or cancels. False when cancelled.
 bool chooseExportFile(HWND dialog, char* file, char* title, WORD& fileOffset) {
+  const GetSaveFileNameProc getSaveFileName = saveFileDialog();
+  if (!getSaveFileName) return false;
   std::string folder;
   const bool haveFolder = readExportFolder(folder);
   std::snprintf(file, kFileNameBytes, "%s", defaultExportFileName(gSave.keyPath).c_str());
@@ -115,7 +127,7 @@ bool chooseExportFile(HWND dialog, char* file, char* title, WORD& fileOffset) {
     request.lpstrTitle = "Export User Presets. Choose a Filename.";
     request.Flags = OFN_HIDEREADONLY;
     request.lpstrDefExt = "reg";
-    if (!GetSaveFileNameA(&request)) return false;
+    if (!getSaveFileName(&request)) return false;
     fileOffset = request.nFileOffset;
     if (!fileExists(file)) return true;
     if (MessageBoxA(dialog, "This file already exists. Replace existing file?", title, MB_OKCANCEL | MB_ICONQUESTION) ==

@@ -18,6 +18,8 @@ constexpr char kKey[] = "Software\\Vanterra\\Lumivex2";
 constexpr char kMakerKey[] = "Software\\Vanterra";
 const bool kEmulated = sizeof(void*) == 4;  // 32-bit runs are emulated here: fewer and smaller
 
+
+
 void clearPresets() { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
 
 void putValue(const std::string& name, DWORD type, const std::vector<uint8_t>& data) {
@@ -89,20 +91,6 @@ std::vector<std::string> factoryTexts() {
   return texts;
 }
 
-// %XX for every byte a script word cannot hold.
-std::string scriptWord(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c <= ' ' || c == '%' || c >= 0x7F) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    } else {
-      out.push_back(char(c));
-    }
-  }
-  return out;
-}
 
 bool sawMessage(const HostRunResult& r, const std::string& text, const std::string& caption) {
   for (const MessageBoxSeen& box : r.messageBoxes)
@@ -110,7 +98,6 @@ bool sawMessage(const HostRunResult& r, const std::string& text, const std::stri
   return false;
 }
 
-const char kNotValid[] = "Not Valid Preset         ";
 
 TEST_F(FilterRunTest, ListStartsOnLastUsedOrTheDefaultPreset) {
   const Image image = testImage();
@@ -160,41 +147,6 @@ TEST_F(FilterRunTest, ListStartsOnLastUsedOrTheDefaultPreset) {
   EXPECT_FALSE(fromHost.output.data == plain.output.data) << "the two presets must differ on this image";
 }
 
-// Values of every shape: the marks follow validity and the mark bit, a '?'
-// entry loads nothing, and an over-long value hides nothing after it.
-TEST_F(FilterRunTest, MarksFollowTheValuesAndAnInvalidEntryLoadsNothing) {
-  clearPresets();
-  std::vector<uint8_t> badSum = presetRecord(4, false), tooLong = presetRecord(4, false);
-  badSum[33] ^= 2;
-  tooLong.push_back(7);
-  const std::string longName = "A" + std::string(69, 'a');  // enumerated before the others
-  putValue(longName, REG_BINARY, presetRecord(5, false));
-  putValue("Aaa Long", REG_BINARY, tooLong);
-  putValue("Bad", REG_BINARY, badSum);
-  putValue("Marked", REG_BINARY, presetRecord(7, true));
-  putValue("Plain", REG_BINARY, presetRecord(8, false));
-  putValue("Short", REG_BINARY, std::vector<uint8_t>(10, 3));
-  putValue("Text", REG_SZ, std::vector<uint8_t>(64, 'x'));
-  putValue("Zed", REG_BINARY, presetRecord(6, false));
-  const std::map<std::string, char> marks = {{longName, '?'}, {"Aaa Long", '?'}, {"Bad", '?'}, {"Marked", '#'},
-                                             {"Plain", '>'},  {"Short", '?'},    {"Text", '?'}, {"Zed", '>'}};
-  const std::vector<std::string> order = registryOrder();
-  ASSERT_EQ(order.size(), marks.size());
-  int shortIndex = -1;
-  for (size_t i = 0; i < order.size(); ++i)
-    if (order[i] == "Short") shortIndex = int(i);
-
-  const HostRunResult r =
-      run(testImage(), scripted("wait-ready\nlist\npreset " + std::to_string(shortIndex) + "\nlist\napply\n"));
-  ASSERT_EQ(r.result, noErr) << allLines(r);
-  const ListShown shown = listShown(r);
-  ASSERT_EQ(shown.count, int(order.size()) + 29) << allLines(r);
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(shown.texts[i], marks.at(order[i]) + order[i]);
-  EXPECT_EQ(shown.selection, int(order.size()) + 9);
-  EXPECT_TRUE(sawMessage(r, kNotValid, "Error")) << allLines(r);
-  // The settings stayed those of the default preset.
-  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kDefaultPresetIndex, true));
-}
 
 TEST_F(FilterRunTest, FactoryEntriesLoadTheirRecordsAndStepsStopAtTheEnds) {
   clearPresets();
@@ -219,30 +171,6 @@ TEST_F(FilterRunTest, FactoryEntriesLoadTheirRecordsAndStepsStopAtTheEnds) {
   EXPECT_EQ(listShown(steps, 2).selection, 0);
 }
 
-// More than 1000 user values: the list holds the first 1000 and a factory
-// entry still loads its own record.
-TEST_F(FilterRunTest, FactoryEntryLoadsItsRecordAmongMoreThanAThousandUserValues) {
-  clearPresets();
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  const std::vector<uint8_t> user = presetRecord(2, false);
-  for (int i = 0; i < 1005; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "P%04d", i);
-    RegSetValueExA(key, name, 0, REG_BINARY, user.data(), DWORD(user.size()));
-  }
-  RegCloseKey(key);
-  constexpr int kLines = 13;
-  const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\npreset " + std::to_string(1000 + kLines) +
-                                                        "\nlist\napply\n"));
-  ASSERT_EQ(r.result, noErr) << allLines(r);
-  const ListShown shown = listShown(r);
-  EXPECT_EQ(shown.count, 1029);
-  EXPECT_EQ(shown.selection, 1000 + kLines);
-  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kLines, true));
-  clearPresets();
-}
 
 // Saving, saving with the mark, a blank name, deleting an unknown and a known
 // name, and cancelling; the filter dialog still draws its background after
@@ -299,6 +227,88 @@ TEST_F(FilterRunTest, SaveDialogSavesDeletesAndCancels) {
     }
   }
   FreeLibrary(module);
+  clearPresets();
+}
+
+#if defined(_WIN64)
+// Emulated runs are slow: the 32-bit tree runs the list, the factory entries
+// and the save dialog; the 64-bit tree runs everything.
+
+// %XX for every byte a script word cannot hold.
+std::string scriptWord(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == '%' || c >= 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    } else {
+      out.push_back(char(c));
+    }
+  }
+  return out;
+}
+
+const char kNotValid[] = "Not Valid Preset         ";
+
+// Values of every shape: the marks follow validity and the mark bit, a '?'
+// entry loads nothing, and an over-long value hides nothing after it.
+TEST_F(FilterRunTest, MarksFollowTheValuesAndAnInvalidEntryLoadsNothing) {
+  clearPresets();
+  std::vector<uint8_t> badSum = presetRecord(4, false), tooLong = presetRecord(4, false);
+  badSum[33] ^= 2;
+  tooLong.push_back(7);
+  const std::string longName = "A" + std::string(69, 'a');  // enumerated before the others
+  putValue(longName, REG_BINARY, presetRecord(5, false));
+  putValue("Aaa Long", REG_BINARY, tooLong);
+  putValue("Bad", REG_BINARY, badSum);
+  putValue("Marked", REG_BINARY, presetRecord(7, true));
+  putValue("Plain", REG_BINARY, presetRecord(8, false));
+  putValue("Short", REG_BINARY, std::vector<uint8_t>(10, 3));
+  putValue("Text", REG_SZ, std::vector<uint8_t>(64, 'x'));
+  putValue("Zed", REG_BINARY, presetRecord(6, false));
+  const std::map<std::string, char> marks = {{longName, '?'}, {"Aaa Long", '?'}, {"Bad", '?'}, {"Marked", '#'},
+                                             {"Plain", '>'},  {"Short", '?'},    {"Text", '?'}, {"Zed", '>'}};
+  const std::vector<std::string> order = registryOrder();
+  ASSERT_EQ(order.size(), marks.size());
+  int shortIndex = -1;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == "Short") shortIndex = int(i);
+
+  const HostRunResult r =
+      run(testImage(), scripted("wait-ready\nlist\npreset " + std::to_string(shortIndex) + "\nlist\napply\n"));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  const ListShown shown = listShown(r);
+  ASSERT_EQ(shown.count, int(order.size()) + 29) << allLines(r);
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(shown.texts[i], marks.at(order[i]) + order[i]);
+  EXPECT_EQ(shown.selection, int(order.size()) + 9);
+  EXPECT_TRUE(sawMessage(r, kNotValid, "Error")) << allLines(r);
+  // The settings stayed those of the default preset.
+  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kDefaultPresetIndex, true));
+}
+
+// More than 1000 user values: the list holds the first 1000 and a factory
+// entry still loads its own record.
+TEST_F(FilterRunTest, FactoryEntryLoadsItsRecordAmongMoreThanAThousandUserValues) {
+  clearPresets();
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::vector<uint8_t> user = presetRecord(2, false);
+  for (int i = 0; i < 1005; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%04d", i);
+    RegSetValueExA(key, name, 0, REG_BINARY, user.data(), DWORD(user.size()));
+  }
+  RegCloseKey(key);
+  constexpr int kLines = 13;
+  const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\npreset " + std::to_string(1000 + kLines) +
+                                                        "\nlist\napply\n"));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  const ListShown shown = listShown(r);
+  EXPECT_EQ(shown.count, 1029);
+  EXPECT_EQ(shown.selection, 1000 + kLines);
+  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kLines, true));
   clearPresets();
 }
 
@@ -431,6 +441,91 @@ TEST_F(FilterRunTest, ExportWritesTheFileThatImportsBackAndTheCommandLineUses) {
   EXPECT_EQ(registryOrder().size(), presets.size());
   clearPresets();
 }
+
+// The maker key's values, to put back after a test replaced the key.
+struct SavedValue {
+  std::string name;
+  DWORD type;
+  std::vector<uint8_t> data;
+};
+
+std::vector<SavedValue> makerValues() {
+  std::vector<SavedValue> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD nameLength = sizeof name, type = 0;
+    std::vector<uint8_t> data(4096);
+    DWORD length = DWORD(data.size());
+    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data.data(), &length) != ERROR_SUCCESS) break;
+    data.resize(length);
+    values.push_back({std::string(name, nameLength), type, data});
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+void restoreMakerKey(const std::vector<SavedValue>& values) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMakerKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kMakerKey);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  for (const SavedValue& v : values) RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), DWORD(v.data.size()));
+  RegCloseKey(key);
+}
+
+// Writes that fail say so and keep what was there: a preset that cannot be
+// stored (the filter key cannot be created under a volatile maker key), and
+// an export onto a read-only file, which keeps its bytes and the folder
+// remembered before.
+TEST_F(FilterRunTest, FailedWritesSayWhyAndKeepWhatWasThere) {
+  const std::vector<SavedValue> saved = makerValues();
+  RegDeleteTreeA(HKEY_CURRENT_USER, kMakerKey);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kMakerKey);
+  HKEY volatileKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\npreset 28\nsave-dialog Kept save\nlist\ncancel\n"));
+  restoreMakerKey(saved);
+  EXPECT_TRUE(sawMessage(r, "Unable to save User Preset", "Error")) << allLines(r);
+  const ListShown shown = listShown(r);
+  EXPECT_EQ(shown.count, 29) << allLines(r);
+  EXPECT_EQ(shown.selection, 9) << "the selection stays";
+  EXPECT_TRUE(binaryValue("Kept").empty());
+
+  clearPresets();
+  putValue("Soft", REG_BINARY, presetRecord(6, false));
+  const std::string folder = exportFolder();
+  const std::string target = folder + "\\read only.reg", remembered = "C:\\remembered\\";
+  HKEY maker = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &maker, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(maker, "PresetsExportDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(remembered.c_str()),
+                 DWORD(remembered.size()));
+  RegCloseKey(maker);
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    std::ofstream old(target, std::ios::binary);
+    old << "old bytes";
+  }
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  const HostRunResult e = run(testImage(8, 8), scripted("wait-ready\npreset 29\nsave-dialog - export\nfile-dialog " +
+                                                        scriptWord(target) + "\nlist\ncancel\n"));
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(sawMessage(e, "This file already exists. Replace existing file?", "read only.reg")) << allLines(e);
+  EXPECT_TRUE(sawMessage(e, "Unable to write the presets to " + target, "Error")) << allLines(e);
+  EXPECT_EQ(fileText(target), "old bytes");
+  EXPECT_EQ(exportFolderValue(), remembered);
+  DeleteFileA(target.c_str());
+  clearPresets();
+}
+
+#endif  // _WIN64
 
 }  // namespace
 }  // namespace test
