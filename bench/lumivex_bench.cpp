@@ -77,9 +77,13 @@ class TimedPipeline final : public PassPipeline {
  public:
   explicit TimedPipeline(PassPipeline& inner) : inner_(inner) {}
   double passCpu[kPassCount] = {};
+  double prepareCpu = 0;
   int32_t prepareRender(RenderJob& job) override {
     std::fill(std::begin(passCpu), std::end(passCpu), 0.0);
-    return inner_.prepareRender(job);
+    const double t0 = cpuNow();
+    const int32_t result = inner_.prepareRender(job);
+    prepareCpu = cpuNow() - t0;
+    return result;
   }
   void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) override {
     const double t0 = cpuNow();
@@ -237,14 +241,23 @@ void previewSession(const Image& image, int32_t scale, int runs, const std::vect
               dialog.preview().imageColumns, dialog.preview().imageRows, t.cpu, t.wall);
   for (const Change& c : changes) {
     Timing best;
+    double prepare = 0, passes[kPassCount] = {};
     for (int i = 0; i < runs; ++i) {
       const int32_t sign = i % 2 == 0 ? 1 : -1;
       dialog.setWidgetValue(c.field, dialog.widgetValue(c.field) + sign * c.delta);
       const Stopwatch watch;
       runRender(*job, timed);
-      best.keepBest(watch.read());
+      const Timing t = watch.read();
+      if (t.cpu < best.cpu) {
+        prepare = timed.prepareCpu;
+        std::copy(std::begin(timed.passCpu), std::end(timed.passCpu), passes);
+      }
+      best.keepBest(t);
     }
-    std::printf("  %-4s after a change of %-18s cpu %7.3f s  wall %7.3f s\n", scaleName, c.what, best.cpu, best.wall);
+    std::printf("  %-4s after a change of %-18s cpu %7.3f s  wall %7.3f s   prepare %.3f, passes", scaleName, c.what,
+                best.cpu, best.wall, prepare);
+    for (double pass : passes) std::printf(" %.3f", pass);
+    std::printf("\n");
   }
   std::fflush(stdout);
 }
@@ -300,7 +313,7 @@ void familyTimes(const Image& image, int runs) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: lumivex_bench [--runs N] [--max-mp M] [--threads LIST] [--no-preview] [--no-reference]\n"
+               "usage: lumivex_bench [--runs N] [--max-mp M] [--threads LIST] [--no-final] [--no-preview] [--no-reference]\n"
                "       lumivex_bench --families [--runs N]\n"
                "  --runs N       best of N runs (default 1)\n"
                "  --max-mp M     leave out final renders above M megapixels (default 12)\n"
@@ -313,7 +326,7 @@ int run(int argc, char** argv) {
   int runs = 1;
   double maxMp = 12.5;
   std::vector<int32_t> threadCounts{1, 2};
-  bool preview = true, reference = true, families = false;
+  bool preview = true, reference = true, families = false, finals = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
@@ -328,6 +341,8 @@ int run(int argc, char** argv) {
       }
     } else if (std::strcmp(argv[i], "--no-preview") == 0) {
       preview = false;
+    } else if (std::strcmp(argv[i], "--no-final") == 0) {
+      finals = false;
     } else if (std::strcmp(argv[i], "--no-reference") == 0) {
       reference = false;
     } else if (std::strcmp(argv[i], "--families") == 0) {
@@ -354,15 +369,16 @@ int run(int argc, char** argv) {
 
   const Size sizes[] = {{"0.25 MP", 612, 408}, {"1 MP", 1224, 816}, {"3 MP", 2121, 1414}, {"12 MP", 4242, 2828}};
   const std::vector<Change> changes = {
-      {"line width left", 10, 6},   {"diffusion left", 14, 7}, {"sharpness right", 9, 8},
-      {"diffusion right", 15, 7},   {"noise", 22, 9},          {"mix", 20, -11},
+      {"line width left", 10, 6}, {"diffusion left", 14, 7},  {"sharpness left", 8, 8}, {"depth left", 16, 5},
+      {"colorize", 21, 6},        {"sharpness right", 9, 8},  {"diffusion right", 15, 7}, {"depth right", 17, 5},
+      {"noise", 22, 9},           {"mix", 20, -11},
   };
   for (const int32_t threads : threadCounts) {
     setWorkerCount(threads);
     std::printf("\n== %d worker thread%s\n", threads, threads == 1 ? "" : "s");
     for (const Size& size : sizes) {
       const double mp = double(size.width) * size.height / 1e6;
-      if (mp > maxMp) continue;
+      if (!finals || mp > maxMp) continue;
       const Image image = tiled(tile, size.width, size.height);
       const FinalResult r = finalRender(image, runs, enginePipeline());
       std::printf("final %-8s %4dx%-4d cpu %7.3f s  wall %7.3f s  %6.2f MP/s(wall)  peak +%.1f B/px  digest %016llx\n",

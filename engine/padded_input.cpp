@@ -36,6 +36,13 @@ void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int
   maxAbs_ = std::max(-lo, hi);
 }
 
+void PaddedInput::release() {
+  planes_ = std::vector<int16_t>();
+  planeSize_ = 0;
+  width_ = height_ = 0;
+  source_ = nullptr;
+}
+
 void RowOffsets::build(const RayKernel& k, const PaddedInput& in, int32_t row, bool evenSteps) {
   const int32_t N = k.stepCount;
   steps = evenSteps ? N + (N & 1) : N;

@@ -22,6 +22,8 @@ class PaddedInput {
   // to 0 .. width - 2, so the margins and the last column repeat column
   // width - 2 (column 0 on the left).
   void build(const int16_t* input, int32_t width, int32_t height, int32_t margin);
+  // Gives the memory back; build makes it again.
+  void release();
 
   // Element of channel c at image column 0 of `row`.
   const int16_t* at(int32_t c, int32_t row) const {

@@ -3,6 +3,7 @@
 // mask, the kernels' dirty flags, gains, tone curves) is decided once per
 // chunk of rows, outside the pixel loops. Must equal renderStep byte for byte.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/kernel_settings.h"
 #include "engine/padded_input.h"
 #include "engine/pass_pipeline.h"
+#include "engine/preview_reuse.h"
 #include "engine/ray_kernel.h"
 #include "engine/render_state.h"
 #include "engine/saturate.h"
@@ -134,18 +136,25 @@ struct Chunk {
   }
 };
 
+// Returns true when any sample differs from what the buffer held.
 template <bool k16>
-void sourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+bool sourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
+  bool changed = false;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
     int16_t* out = ch.pixel(0, row, 0);
     for (int32_t column = 0; column < job.width; ++column, out += 3) {
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(s[c] / 128);
+      for (int c = 0; c < 3; ++c) {
+        const int16_t v = static_cast<int16_t>(s[c] / 128);
+        changed |= out[c] != v;
+        out[c] = v;
+      }
     }
   }
+  return changed;
 }
 
 // The untouched source into the preview (Preview toggle off).
@@ -164,23 +173,36 @@ void copySourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
   }
 }
 
+// A width kernel over rows of `input` into `smoothed` (whole buffers).
+void smoothRows(const Chunk& ch, const RayKernel& kernel, const int16_t* input, int16_t* smoothed, int32_t row) {
+  if (ch.padded) {
+    smoothRow(kernel, *ch.padded, row, smoothed);
+    return;
+  }
+  for (int32_t column = 0; column < ch.job.width; ++column) smoothPixel(kernel, row, column, input, smoothed);
+}
+
+// Where a kernel pass puts its kernel's own result (the output buffer
+// itself, or the intermediate buffer a preview keeps), and whether the
+// kernel runs or that result is already there.
+struct Stage {
+  int16_t* raw;
+  bool run;
+};
+
 // Pass 1: W1, then sharpened against the source.
 template <bool k16>
-void firstWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
+void firstWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const RayKernel& kernel = gKernels[kW1];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    if (stage.run) smoothRows(ch, gKernels[kW1], job.buffers[0], stage.raw, row);
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
+    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
     int16_t* out = ch.pixel(1, row, 0);
-    if (ch.padded) {
-      smoothRow(kernel, *ch.padded, row, job.buffers[1]);
-    } else {
-      for (int32_t column = 0; column < job.width; ++column) smoothPixel(kernel, row, column, job.buffers[0], job.buffers[1]);
-    }
-    for (int32_t column = 0; column < job.width; ++column, out += 3) {
+    for (int32_t column = 0; column < job.width; ++column, out += 3, smoothed += 3) {
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], out[c], gain);
+      for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], smoothed[c], gain);
     }
   }
 }
@@ -195,33 +217,30 @@ void fractalRows(const Chunk& ch, const RayKernel& kernel, int32_t row, const in
 
 // Pass 2: F1 a whole row at a time (its interior goes in tiles), then the
 // first tone curve at 8-bit scale over the row.
-void firstFractalRows(const Chunk& ch, const ToneCurve& curve, const double* table, int32_t rowBegin, int32_t rowEnd) {
+void firstFractalRows(const Chunk& ch, Stage stage, const ToneCurve& curve, const double* table, int32_t rowBegin,
+                      int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const RayKernel& kernel = gKernels[kF1];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    fractalRows(ch, kernel, row, job.buffers[1], job.buffers[2]);
+    if (stage.run) fractalRows(ch, gKernels[kF1], row, job.buffers[1], stage.raw);
+    const int16_t* lines = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
     int16_t* out = ch.pixel(2, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3) {
-      const Rgb o = toneOf(curve, table, out);
+    for (int32_t column = 0; column < job.width; ++column, out += 3, lines += 3) {
+      const Rgb o = toneOf(curve, table, lines);
       for (int c = 0; c < 3; ++c) out[c] = truncToInt16(o.c[c] * 255);
     }
   }
 }
 
 // Pass 3: W2, then sharpened against its own input.
-void secondWidthRows(const Chunk& ch, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
+void secondWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const RayKernel& kernel = gKernels[kW2];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
+    if (stage.run) smoothRows(ch, gKernels[kW2], job.buffers[2], stage.raw, row);
     const int16_t* in = ch.pixel(2, row, 0);
+    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
     int16_t* out = ch.pixel(3, row, 0);
-    if (ch.padded) {
-      smoothRow(kernel, *ch.padded, row, job.buffers[3]);
-    } else {
-      for (int32_t column = 0; column < job.width; ++column) smoothPixel(kernel, row, column, job.buffers[2], job.buffers[3]);
-    }
-    for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3) {
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, out[c], gain);
+    for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3, smoothed += 3) {
+      for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, smoothed[c], gain);
     }
   }
 }
@@ -277,7 +296,11 @@ class FastPipeline final : public PassPipeline {
  public:
   int32_t prepareRender(RenderJob& job) override {
     ++renderSerial_;
-    return lumivex::prepareRender(job);
+    bool kernelsReset = false;
+    for (const RayKernel& kernel : gKernels) kernelsReset |= kernel.invalidate != 0;
+    const int32_t result = lumivex::prepareRender(job);
+    reuse_.startRender(job, job.context && job.context->interactive, kernelsReset);
+    return result;
   }
 
   void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) override {
@@ -287,44 +310,72 @@ class FastPipeline final : public PassPipeline {
     if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource) return;
     const RenderState& st = gRenderState;
     src_.build(job, rowBegin, rowEnd);
-    const Chunk ch{job, src_, paddedFor(job, pass)};
     const bool read16 = st.sixteenBit && !st.fitFlag;
     const int32_t* prm = job.parameters;
     const int64_t pixels = static_cast<int64_t>(job.width) * job.height;
 
     if (previewToggleOff(job)) {
+      const Chunk ch{job, src_, nullptr};
       if (pass == 0) read16 ? copySourceRows<true>(ch, rowBegin, rowEnd) : copySourceRows<false>(ch, rowBegin, rowEnd);
       return;
     }
+    static constexpr int kKernelOfPass[kPassCount] = {-1, kW1, kF1, kW2, kF2, -1};
+    if (pass >= 1 && pass <= 4 && !gKernels[kKernelOfPass[pass]].dirty) return;
+    // What a dirty kernel pass must still compute in this render.
+    int32_t gain = 0;
+    ReuseKey kept, result;
+    Stage stage{pass >= 1 && pass <= 4 ? job.buffers[pass] : nullptr, true};
+    if (reuse_.enabled() && stage.raw) {
+      const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
+      kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(kernel);
+      result = kept;
+      bool reusable = true;
+      if (pass == 1 || pass == 3) {
+        gain = pass == 1 ? sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft])
+                         : sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
+        result.add(int64_t{gain});
+        // Buffer 0 holds the 16-bit source only to 8 bits, and the
+        // sharpening reads the source itself.
+        reusable = pass == 3 || !read16;
+      } else if (pass == 2) {
+        result.add(int64_t{prm[kLinesModeLeft]}).add(int64_t{prm[kDepthLeft]}).add(int64_t{prm[kColorize]});
+      }
+      const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, reusable);
+      if (plan == PreviewReuse::Plan::keep) return;
+      if (pass != 4 && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
+      stage.run = plan == PreviewReuse::Plan::compute;
+    }
+    const Chunk ch{job, src_, stage.run ? paddedFor(job, pass) : nullptr};
     switch (pass) {
-      case 0:
-        read16 ? sourceRows<true>(ch, rowBegin, rowEnd) : sourceRows<false>(ch, rowBegin, rowEnd);
+      case 0: {
+        std::atomic<bool> changed{false};
+        inBands(job, rowBegin, rowEnd, kFinishBandPixels, [&](int32_t b, int32_t e) {
+          if (read16 ? sourceRows<true>(ch, b, e) : sourceRows<false>(ch, b, e)) changed = true;
+        });
+        reuse_.sourceRowsWritten(changed);
         break;
+      }
       case 1: {
-        if (!gKernels[kW1].dirty) break;
-        const int32_t gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
+        if (!reuse_.enabled()) gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels, [&](int32_t b, int32_t e) {
-          read16 ? firstWidthRows<true>(ch, gain, b, e) : firstWidthRows<false>(ch, gain, b, e);
+          read16 ? firstWidthRows<true>(ch, stage, gain, b, e) : firstWidthRows<false>(ch, stage, gain, b, e);
         });
         break;
       }
       case 2: {
-        if (!gKernels[kF1].dirty) break;
         const ToneCurve curve(prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize]);
         const double* table = left_.forCurve(curve, prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize], pixels);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
-                [&](int32_t b, int32_t e) { firstFractalRows(ch, curve, table, b, e); });
+                [&](int32_t b, int32_t e) { firstFractalRows(ch, stage, curve, table, b, e); });
         break;
       }
       case 3: {
-        if (!gKernels[kW2].dirty) break;
-        const int32_t gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
+        if (!reuse_.enabled()) gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
-                [&](int32_t b, int32_t e) { secondWidthRows(ch, gain, b, e); });
+                [&](int32_t b, int32_t e) { secondWidthRows(ch, stage, gain, b, e); });
         break;
       }
       case 4:
-        if (!gKernels[kF2].dirty) break;
         inBands(job, rowBegin, rowEnd, kKernelBandPixels,
                 [&](int32_t b, int32_t e) { secondFractalRows(ch, b, e); });
         break;
@@ -333,10 +384,13 @@ class FastPipeline final : public PassPipeline {
         // Every pixel of this pass would clear the four flags; nothing in the
         // pass reads them, so clearing once after the rows is the same.
         for (RayKernel& kernel : gKernels) kernel.dirty = 0;
+        // A final render's copy is large and the next render is far away.
+        if (!reuse_.enabled() && rowEnd == job.height) padded_.release();
         break;
       default:
         break;
     }
+    if (reuse_.enabled() && pass >= 1 && pass <= 4) reuse_.rowsDone(pass, rowBegin, rowEnd);
   }
 
  private:
@@ -394,6 +448,7 @@ class FastPipeline final : public PassPipeline {
   }
 
   SourceMap src_;
+  PreviewReuse reuse_;
   PaddedInput padded_;
   int64_t renderSerial_ = 0, paddedSerial_ = -1;
   int32_t paddedPass_ = -1;

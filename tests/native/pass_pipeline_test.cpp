@@ -311,7 +311,8 @@ TEST(PassPipelineInteractive, PreviewGeometryForEachScale) {
     gRenderState.viewOriginX = 5;
     LookFields look;
     look.widthL = knobs(100, 0);  // c = 139
-    std::copy(look.look().begin(), look.look().end(), scene.job->parameters);
+    const Look fields = look.look();
+    std::copy(fields.begin(), fields.end(), scene.job->parameters);
     resetKernelsForRun();
     scene.prepare(enginePipeline());
     const std::string what = std::to_string(c.imageWidth) + "x" + std::to_string(c.imageHeight) + " at " +
@@ -350,7 +351,8 @@ TEST(PassPipelineInteractive, RowLoopsEqualTheReferenceAtEveryScale) {
     LookFields look;
     look.noise = 40;
     look.noiseMode = 2;
-    std::copy(look.look().begin(), look.look().end(), scene.job->parameters);
+    const Look fields = look.look();
+    std::copy(fields.begin(), fields.end(), scene.job->parameters);
     const std::vector<uint8_t> reference = scene.render(referencePipeline(), 1 << 30);
     EXPECT_EQ(scene.render(enginePipeline(), 8), reference) << c.name;
   }

@@ -245,10 +245,19 @@ struct PreviewScene {
       job->buffers[i] = buffers[i].data();
     }
     resetKernelsForRun();
+    return rerender(pipeline, bandRows);
+  }
+
+  // The next render of the same session, as the dialog's driver runs it;
+  // with stopRows >= 0 it stops after that many rows of pass stopPass.
+  const std::vector<uint8_t>& rerender(PassPipeline& pipeline, int32_t bandRows, int32_t stopPass = kPassCount,
+                                       int32_t stopRows = 0) {
     prepare(pipeline);
     for (int32_t pass = 0; pass < kPassCount; ++pass)
-      for (int32_t row = 0; row < job->height; row += bandRows)
+      for (int32_t row = 0; row < job->height; row += bandRows) {
+        if (pass == stopPass && row >= stopRows) return previewOutput;
         pipeline.renderRows(*job, pass, row, std::min(job->height, row + bandRows));
+      }
     return previewOutput;
   }
 };

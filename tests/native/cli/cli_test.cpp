@@ -481,29 +481,40 @@ TEST(CliSignals, TerminationWhileWritingLeavesNoTemporaryFile) {
   std::string error;
   const std::string in = workDir() + "/noise.pam", out = workDir() + "/out.png";
   ASSERT_TRUE(writeImage(in, ImageFormat::Pam, noise, error)) << error;
+  // The signal races the end of the write: a run that finished first proves nothing, so it is repeated.
+  // Whatever the timing, no temporary file may survive.
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::freopen("/dev/null", "w", stderr);
-      execl(LUMIVEX_CLI, LUMIVEX_CLI, "apply", in.c_str(), out.c_str(), "--quiet", static_cast<char*>(nullptr));
-      _exit(127);
+    bool caughtWhileWriting = false;
+    for (int attempt = 0; attempt < 8 && !caughtWhileWriting; ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        execl(LUMIVEX_CLI, LUMIVEX_CLI, "apply", in.c_str(), out.c_str(), "--quiet", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      bool seen = false;
+      for (int i = 0; i < 120000 && !seen; ++i) {
+        for (const std::string& name : folderEntries()) seen = seen || name.find(".tmp") != std::string::npos;
+        if (!seen) usleep(500);
+      }
+      kill(child, signal);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      bool outputWritten = false;
+      for (const std::string& name : folderEntries()) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        outputWritten = outputWritten || name == "out.png";
+      }
+      ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) != signal) << status;
+      if (!seen || !WIFSIGNALED(status) || outputWritten) {
+        std::remove(out.c_str());
+        continue;
+      }
+      caughtWhileWriting = true;
     }
-    bool seen = false;
-    for (int i = 0; i < 120000 && !seen; ++i) {
-      for (const std::string& name : folderEntries()) seen = seen || name.find(".tmp") != std::string::npos;
-      if (!seen) usleep(500);
-    }
-    kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(seen) << "the temporary file never appeared";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    for (const std::string& name : folderEntries()) {
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-      EXPECT_NE(name, "out.png");
-    }
+    EXPECT_TRUE(caughtWhileWriting) << "the signal never arrived while the output was being written";
   }
 }
 
