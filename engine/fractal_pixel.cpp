@@ -12,6 +12,7 @@
 #include "engine/kernel_math.h"
 #include "engine/padded_input.h"
 #include "engine/ray_addressing.h"
+#include "engine/weight_divisor.h"
 
 namespace lumivex {
 
@@ -110,20 +111,25 @@ void gatherStats(RayStats& st) {
   }
 }
 
-// Division by the total weight; a kernel without weight yields 0. The 32-bit
-// division gives the same quotient and is much cheaper where it applies.
-inline int64_t perWeight(int64_t v, int32_t tw) {
-  if (tw == 0) return 0;
-  if (v == static_cast<int32_t>(v) && tw != -1) return static_cast<int32_t>(v) / tw;
-  return v / tw;
-}
+// Division by the total weight; a kernel without weight yields 0. The
+// reference divides plainly; the row forms use WeightDivisor, which must
+// give the same quotients.
+struct PlainDivision {
+  int32_t tw;
+  int64_t operator()(int64_t v) const {
+    if (tw == 0) return 0;
+    if (tw == -1) return v == INT64_MIN ? v : -v;
+    return v / tw;
+  }
+};
 
 struct Derived {
   int64_t hi[3], lo[3], mean[3], side[3], bmin[3], avgHigh[3], avgLow[3];
 };
 
 // The terms only the textures use are computed only when a texture applies.
-Derived derive(const RayStats& st, int32_t tw, double sideMix, bool textureTerms) {
+template <typename PerWeight>
+Derived derive(const RayStats& st, const PerWeight& perWeight, double sideMix, bool textureTerms) {
   // The settings give 0..511; the limit keeps the 64-bit products in range
   // for any value.
   const int64_t mix = clampInt64(truncToInt32(sideMix), -16384, 16384);
@@ -133,14 +139,14 @@ Derived derive(const RayStats& st, int32_t tw, double sideMix, bool textureTerms
     const int64_t highSide = std::max(st.maxA[c], st.maxB[c]);
     const int64_t LO = ((100 - mix) * st.minS[c] + 2 * mix * lowSide) / 100;
     const int64_t HI = ((100 - mix) * st.maxS[c] + 2 * mix * highSide) / 100;
-    d.hi[c] = perWeight(HI * 64, tw);
-    d.lo[c] = perWeight(LO * 64, tw);
-    d.mean[c] = perWeight(st.total[c] * 64, tw) / 16;
+    d.hi[c] = perWeight(HI * 64);
+    d.lo[c] = perWeight(LO * 64);
+    d.mean[c] = perWeight(st.total[c] * 64) / 16;
     if (!textureTerms) continue;
-    d.side[c] = perWeight(highSide * 64, tw);
-    d.bmin[c] = perWeight(st.minB[c] * 64, tw);
-    d.avgHigh[c] = perWeight(st.highSum[c] * 128, tw) / 16;
-    d.avgLow[c] = perWeight(st.lowSum[c] * 128, tw) / 16;
+    d.side[c] = perWeight(highSide * 64);
+    d.bmin[c] = perWeight(st.minB[c] * 64);
+    d.avgHigh[c] = perWeight(st.highSum[c] * 128) / 16;
+    d.avgLow[c] = perWeight(st.lowSum[c] * 128) / 16;
   }
   return d;
 }
@@ -166,12 +172,13 @@ void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3])
   }
 }
 
+template <typename PerWeight>
 struct Texture {
   const RayStats& st;
   const Derived& d;
   const int64_t* core;
   double P;
-  int32_t tw;
+  const PerWeight& perWeight;
   int32_t H, Sat, V;
 
   int64_t inv(int64_t v) const { return P > 1 ? 32767 - v : v; }
@@ -261,7 +268,7 @@ struct Texture {
           int64_t x = next;
           if (P == 2) x = std::min({next, here, prev});
           if (P == 0) x = std::max({next, here, prev});
-          C[c] = perWeight(x * 64, tw);
+          C[c] = perWeight(x * 64);
         }
         return l;
       default:
@@ -281,11 +288,11 @@ int32_t textureMode(double m) {
 }
 
 // Everything after the statistics.
-void finishStats(const RayKernel& k, const RayStats& st, int16_t* out) {
-  const int32_t tw = k.totalWeight;
+template <typename PerWeight>
+void finishStats(const RayKernel& k, const RayStats& st, const PerWeight& perWeight, int16_t* out) {
   // The settings give at most about 1155; the limit keeps products in range.
   const int64_t amount = clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20);
-  const Derived d = derive(st, tw, k.p[5], amount != 0);
+  const Derived d = derive(st, perWeight, k.p[5], amount != 0);
   int64_t core[3];
   lineBlend(d, k.p[2], k.p[8], core);
 
@@ -293,7 +300,7 @@ void finishStats(const RayKernel& k, const RayStats& st, int16_t* out) {
     for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(core[c]);
     return;
   }
-  Texture tex{st, d, core, k.p[2], tw, 0, 0, 0};
+  Texture<PerWeight> tex{st, d, core, k.p[2], perWeight, 0, 0, 0};
   rgbToHsvInt(static_cast<int32_t>(core[0]), static_cast<int32_t>(core[1]),
               static_cast<int32_t>(core[2]), tex.H, tex.Sat, tex.V);
   int64_t C[3];
@@ -301,9 +308,10 @@ void finishStats(const RayKernel& k, const RayStats& st, int16_t* out) {
   for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
 }
 
-void finishPixel(const RayKernel& k, RayStats& st, int16_t* out) {
+template <typename PerWeight>
+void finishPixel(const RayKernel& k, RayStats& st, const PerWeight& perWeight, int16_t* out) {
   gatherStats(st);
-  finishStats(k, st, out);
+  finishStats(k, st, perWeight, out);
 }
 
 template <typename Addressing>
@@ -311,7 +319,7 @@ void fractalCompute(const RayKernel& k, const Addressing& address, const int16_t
                     const int16_t* centre, int16_t* out) {
   RayStats st;
   sumRays(k, address, input, centre, st);
-  finishPixel(k, st, out);
+  finishPixel(k, st, PlainDivision{k.totalWeight}, out);
 }
 
 // Rows from a padded input: every pixel through the per-row offset tables.
@@ -342,6 +350,7 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
   const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
   // Only the textures read the sums themselves (mode 7).
   const bool keepSums = !statsOfTile || truncToInt32(k.p[6]) != 0;
+  const WeightDivisor perWeight(k.totalWeight);
   TileSums sums;
   TileStats ts;
   RayStats st;
@@ -361,7 +370,7 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
       }
       int16_t* out = outRow + 3 * (int64_t{column} + j);
       if (!statsOfTile) {
-        finishPixel(k, st, out);
+        finishPixel(k, st, perWeight, out);
         continue;
       }
       for (int c = 0; c < 3; ++c) {
@@ -382,7 +391,7 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
       st.argmaxA1 = ts.argmaxA[1][j];
       st.argmaxS1 = ts.argmaxS[1][j];
       st.argminS2 = ts.argminS[2][j];
-      finishStats(k, st, out);
+      finishStats(k, st, perWeight, out);
     }
   }
 }
@@ -393,6 +402,7 @@ void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, int32_t row,
   const int32_t N = k.stepCount;
   const int32_t* w = k.stepWeights.data();
   const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+  const WeightDivisor perWeight(k.totalWeight);
   RayStats st;
   for (int32_t column = 0; column < in.width(); ++column) {
     for (int o = 0; o < 16; ++o) {
@@ -409,7 +419,7 @@ void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, int32_t row,
         st.b[c][o] = b;
       }
     }
-    finishPixel(k, st, outRow + 3 * int64_t{column});
+    finishPixel(k, st, perWeight, outRow + 3 * int64_t{column});
   }
 }
 
