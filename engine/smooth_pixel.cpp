@@ -89,10 +89,11 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
   const int64_t first = int64_t{in.width()} * row;
   int32_t column = 0;
 #if defined(__x86_64__)
-  if (activeKernelForm() >= KernelForm::avx2 && smoothVectorExact(k, in.maxAbs())) {
+  const KernelForm form = activeKernelForm();
+  if (form >= KernelForm::avx2 && smoothVectorExact(k, in.maxAbs())) {
     const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
                              output + 3 * first, in.width()};
-    column = smoothColumnsAvx2(args);
+    column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif
   for (; column < in.width(); ++column) {

@@ -82,8 +82,13 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& a
         const __m256i weight = divideBy100(_mm256_mullo_epi32(_mm256_set1_epi32(weights[s]), energy));
         __m256i stepCost = _mm256_setzero_si256();
         for (int c = 0; c < 3; ++c) {
-          stepCost = _mm256_add_epi32(stepCost, _mm256_i32gather_epi32(cost, _mm256_add_epi32(row[c], toneIndex(b[c])), 4));
-          stepCost = _mm256_add_epi32(stepCost, _mm256_i32gather_epi32(cost, _mm256_add_epi32(row[c], toneIndex(a[c])), 4));
+          // Lanes that have stopped read nothing.
+          stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
+                                                                            _mm256_add_epi32(row[c], toneIndex(b[c])),
+                                                                            active, 4));
+          stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
+                                                                            _mm256_add_epi32(row[c], toneIndex(a[c])),
+                                                                            active, 4));
         }
         energy = _mm256_sub_epi32(energy, _mm256_mullo_epi32(stepCost, _mm256_set1_epi32(lengths[s])));
         // A lane whose budget falls below 10 stops here, without this step.
@@ -108,6 +113,95 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& a
   }
   return x;
 }
+
+// GCC 12 takes the intrinsics' deliberately undefined vectors for
+// uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i divideBy100x16(__m512i x) {
+  const __m512i magic = _mm512_set1_epi32(1374389535);
+  const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(x, magic), 37);
+  const __m512i odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(x, 32), magic), 37);
+  return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i load16(const int16_t* p) {
+  return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i toneIndex16(__m512i v) {
+  return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
+}
+
+}  // namespace
+
+__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512(const SmoothRowArgs& args) {
+  const RayKernel& k = *args.kernel;
+  const int32_t N = k.stepCount;
+  const int32_t* weights = k.stepWeights.data();
+  const int32_t* lengths = k.stepLengths.data();
+  const int* cost = k.cost.data();
+  const __m512i ten = _mm512_set1_epi32(10);
+  for (int32_t x = 0; x < args.columns; x += 16) {
+    const int32_t count = std::min(16, args.columns - x);
+    const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
+    alignas(64) int32_t centre[3][16] = {};
+    for (int j = 0; j < count; ++j)
+      for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
+    __m512i row[3];
+    for (int c = 0; c < 3; ++c) row[c] = _mm512_slli_epi32(toneIndex16(_mm512_load_si512(centre[c])), 8);
+    __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+    __m512i totalWeight = _mm512_setzero_si512();
+    for (int32_t o = 0; o < 16; o += 2) {
+      __m512i energy = _mm512_set1_epi32(1000);
+      __mmask16 active = lanes;
+      __m512i slotWeight = _mm512_setzero_si512();
+      __m512i sum[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+      const int32_t* fwd = args.forward + static_cast<size_t>(o) * N;
+      const int32_t* bwd = args.backward + static_cast<size_t>(o) * N;
+      for (int32_t s = 0; s < N; ++s) {
+        __m512i a[3], b[3];
+        for (int c = 0; c < 3; ++c) {
+          a[c] = load16(args.planes[c] + x + fwd[s]);
+          b[c] = load16(args.planes[c] + x + bwd[s]);
+        }
+        const __m512i weight = divideBy100x16(_mm512_mullo_epi32(_mm512_set1_epi32(weights[s]), energy));
+        __m512i stepCost = _mm512_setzero_si512();
+        for (int c = 0; c < 3; ++c) {
+          stepCost = _mm512_add_epi32(
+              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
+                                                    _mm512_add_epi32(row[c], toneIndex16(b[c])), cost, 4));
+          stepCost = _mm512_add_epi32(
+              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
+                                                    _mm512_add_epi32(row[c], toneIndex16(a[c])), cost, 4));
+        }
+        energy = _mm512_sub_epi32(energy, _mm512_mullo_epi32(stepCost, _mm512_set1_epi32(lengths[s])));
+        // A lane whose budget falls below 10 stops here, without this step.
+        active = _mm512_mask_cmpge_epi32_mask(active, energy, ten);
+        if (active == 0) break;
+        slotWeight = _mm512_mask_add_epi32(slotWeight, active, slotWeight, weight);
+        for (int c = 0; c < 3; ++c)
+          sum[c] = _mm512_mask_add_epi32(sum[c], active, sum[c], _mm512_mullo_epi32(weight, _mm512_add_epi32(a[c], b[c])));
+      }
+      for (int c = 0; c < 3; ++c) total[c] = _mm512_add_epi32(total[c], sum[c]);
+      totalWeight = _mm512_add_epi32(totalWeight, slotWeight);
+    }
+    alignas(64) int32_t t[3][16], w[16];
+    for (int c = 0; c < 3; ++c) _mm512_store_si512(t[c], total[c]);
+    _mm512_store_si512(w, totalWeight);
+    for (int j = 0; j < count; ++j) {
+      int16_t* out = args.out + 3 * (x + j);
+      for (int c = 0; c < 3; ++c)
+        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * 128);
+    }
+  }
+  return args.columns;
+}
+
+#pragma GCC diagnostic pop
 
 #endif
 

@@ -27,6 +27,9 @@ bool smoothVectorExact(const RayKernel& k, int32_t maxAbs);
 #if defined(__x86_64__)
 // Computes columns 0 .. a whole number of blocks of 8; returns how many.
 int32_t smoothColumnsAvx2(const SmoothRowArgs& args);
+// The same 16 columns at a time with AVX-512; the last block masked, so it
+// computes every column (the padded planes hold a tile's overhang).
+int32_t smoothColumnsAvx512(const SmoothRowArgs& args);
 #endif
 
 }  // namespace lumivex
