@@ -109,6 +109,8 @@ class DialogLayoutTest : public FilterRunTest {
 void DialogLayoutTest::checkLayouts(const std::vector<Layout>& layouts) {
   const std::vector<uint32_t> empty = checkboxCell(0), ticked = checkboxCell(2);
   ASSERT_EQ(empty.size(), 169u);
+  // The start preset, whatever the tests before left as "Last Used".
+  deleteLastUsed();
   int c = 600;
   for (const Layout& l : layouts) {
     SCOPED_TRACE(std::to_string(l.width) + "x" + std::to_string(l.height));
