@@ -7,6 +7,7 @@
 
 #include "dialog/dialog_elements.h"
 #include "dialog/dialog_session.h"
+#include "dialog/presets.h"
 #include "dialog/random_settings.h"
 #include "engine/render_state.h"
 #include "toolkit/jselector.h"
@@ -90,9 +91,16 @@ INT_PTR runWidgetCommand(DialogSession& session, uint64_t command) {
     case kHomePageCommand:
       openPage(session, kHomePage);
       return TRUE;
-    case kPresetUpCommand:
-    case kPresetDownCommand:
+    case kPresetUpCommand: {
+      const int selection = int(SendDlgItemMessageA(window, kPresetListControl, CB_GETCURSEL, 0, 0));
+      selectPreset(session, selection - 1 < 0 ? 0 : selection - 1, false);
       return TRUE;
+    }
+    case kPresetDownCommand: {
+      const int selection = int(SendDlgItemMessageA(window, kPresetListControl, CB_GETCURSEL, 0, 0));
+      selectPreset(session, selection + 1, true);
+      return TRUE;
+    }
     case kRandomCommand:
       applyRandomSettings(session);
       SendMessageA(window, WM_PAINT, 0, 0);

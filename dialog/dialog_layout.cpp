@@ -6,7 +6,7 @@
 #include "dialog/dialog_elements.h"
 #include "dialog/dialog_session.h"
 #include "dialog/dialog_title.h"
-#include "dialog/preset_list.h"
+#include "dialog/presets.h"
 #include "engine/render_state.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/jancor.h"

@@ -8,6 +8,7 @@
 #include "dialog/dialog_elements.h"
 #include "dialog/dialog_layout.h"
 #include "dialog/dialog_session.h"
+#include "dialog/presets.h"
 #include "filter/dialog_hook.h"
 #include "toolkit/progress_strip.h"
 
@@ -48,6 +49,10 @@ INT_PTR onCommand(DialogSession& session, WPARAM wParam) {
       session.close(userCanceledErr);
       return TRUE;
     case kPresetListControl:
+      if (HIWORD(wParam) == CBN_SELCHANGE) {
+        const LRESULT selection = SendDlgItemMessageA(session.window, kPresetListControl, CB_GETCURSEL, 0, 0);
+        selectPreset(session, int(selection), false);
+      }
       return TRUE;
     default:
       return FALSE;

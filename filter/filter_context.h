@@ -31,6 +31,9 @@ struct FilterContext {
   float fitFactor = 1.0f;
   int32_t dialogRequested = 0;
   int32_t defaultPresetDistance = 0;
+  // The start record came from the host (a recorded action, a repeated
+  // filter): the dialog opens on it rather than on the stored presets.
+  bool startFromHost = false;
 
   uint8_t* record() { return render.workingBlock; }
 };

@@ -93,6 +93,7 @@ void loadStartRecord(FilterContext& context) {
     if (params->playInfo == plugInDialogDisplay) context.dialogRequested = 1;
     if (canReadDescriptor(*params)) haveStart = readDescriptorRecord(context, *params, start);
   }
+  context.startFromHost = haveStart;
   if (!haveStart) {
     factoryPresetRecord(kDefaultPresetIndex, start);
     haveStart = isValidRecord(start);

@@ -1,10 +1,13 @@
 // The steps a dialog script can take, one function and one table row each.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/dialog_script.h"
+// After windows.h, which the script header brings.
+#include <commdlg.h>
 #include "host/message_box_answerer.h"
 #include "imageio/image.h"
 #include "imageio/pam.h"
@@ -213,6 +216,128 @@ StepOutcome answerNextStep(ScriptSession& session, const ScriptStep& step) {
   return StepOutcome::next;
 }
 
+// Chooses list entry N as a user would: the selection moves and the dialog
+// hears CBN_SELCHANGE.
+StepOutcome presetStep(ScriptSession& session, const ScriptStep& step) {
+  int index = 0;
+  if (!toInt(step.args[0], index)) return StepOutcome::failed;
+  HWND list = GetDlgItem(session.dialog, kPresetListId);
+  SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
+  PostMessageA(session.dialog, WM_COMMAND, MAKEWPARAM(kPresetListId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  return StepOutcome::yield;
+}
+
+struct DialogWithControl {
+  int control;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK findDialogWithControl(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<DialogWithControl*>(param);
+  char name[16] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  if (IsWindowVisible(hwnd) && std::string(name) == "#32770" && GetDlgItem(hwnd, search->control)) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A visible dialog of this thread that has the control.
+HWND dialogWithControl(int control) {
+  DialogWithControl search{control};
+  EnumThreadWindows(GetCurrentThreadId(), findDialogWithControl, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// %XX stands for the byte XX, so a name can hold blanks, quotes or any byte.
+std::string percentDecoded(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out.push_back(char(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// save-dialog NAME ACTION: types NAME into the save dialog's field (words
+// joined by blanks, %XX for any byte, "-" keeps the offered name) and clicks
+// the button of ACTION (save, delete, cancel or export), or presses Escape.
+StepOutcome saveDialogStep(ScriptSession& session, const ScriptStep& step) {
+  constexpr int kNameField = 2000;
+  HWND save = dialogWithControl(kNameField);
+  if (!save) return StepOutcome::again;
+  const std::string& action = step.args.back();
+  std::string name;
+  for (size_t i = 0; i + 1 < step.args.size(); ++i) name += (i ? " " : "") + step.args[i];
+  RECT field = {};
+  GetWindowRect(GetDlgItem(save, kNameField), &field);
+  MapWindowPoints(nullptr, save, reinterpret_cast<POINT*>(&field), 2);
+  // Inside each button: export at (4, 4); the others on a row below the field.
+  POINT p;
+  if (action == "escape") {
+    p = {-1, -1};
+  } else if (action == "export") {
+    p = {14, 14};
+  } else if (action == "delete") {
+    p = {field.left - 45 + 10, field.top + 28 + 10};
+  } else if (action == "cancel") {
+    p = {field.left + 35 + 10, field.top + 28 + 10};
+  } else if (action == "save") {
+    p = {field.left + 105 + 10, field.top + 28 + 10};
+  } else {
+    return StepOutcome::failed;
+  }
+  char offered[64] = {};
+  GetDlgItemTextA(save, kNameField, offered, sizeof offered);
+  session.print("save_dialog offered " + quoted(offered));
+  if (name != "-") SetDlgItemTextA(save, kNameField, percentDecoded(name).c_str());
+  if (action == "escape") {
+    HWND focus = GetFocus();
+    if (!focus || (focus != save && !IsChild(save, focus))) focus = save;
+    PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageA(focus, WM_KEYUP, VK_ESCAPE, 1 | (1u << 30) | (1u << 31));
+    return StepOutcome::yield;
+  }
+  postMouse(save, WM_MOUSEMOVE, 0, p);
+  postMouse(save, WM_LBUTTONDOWN, MK_LBUTTON, p);
+  postMouse(save, WM_LBUTTONUP, 0, p);
+  return StepOutcome::yield;
+}
+
+// file-dialog PATH|cancel: answers the file dialog with a file name or Cancel.
+StepOutcome fileDialogStep(ScriptSession& session, const ScriptStep& step) {
+  constexpr int kFileNameCombo = 0x47C, kFileNameEdit = 0x480;
+  HWND files = dialogWithControl(kFileNameCombo);
+  if (!files) files = dialogWithControl(kFileNameEdit);
+  if (!files) return StepOutcome::again;
+  char title[256] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+  GetWindowTextA(files, title, sizeof title);
+  SendMessageA(files, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
+  GetDlgItemTextA(files, GetDlgItem(files, kFileNameCombo) ? kFileNameCombo : kFileNameEdit, name, sizeof name);
+  session.print("file_dialog title=" + quoted(title) + " folder=" + quoted(folder) + " name=" + quoted(name));
+  if (step.args[0] == "cancel") {
+    PostMessageA(files, WM_COMMAND, IDCANCEL, 0);
+    return StepOutcome::yield;
+  }
+  const std::string path = percentDecoded(step.args[0]);
+  const int field = GetDlgItem(files, kFileNameCombo) ? kFileNameCombo : kFileNameEdit;
+  SetDlgItemTextA(files, field, path.c_str());
+  PostMessageA(files, WM_COMMAND, IDOK, 0);
+  return StepOutcome::yield;
+}
+
+// Asks the dialog to draw itself anew, as when another window uncovers it.
+StepOutcome repaintStep(ScriptSession& session, const ScriptStep&) {
+  InvalidateRect(session.dialog, nullptr, TRUE);
+  return StepOutcome::yield;
+}
+
 }  // namespace
 
 const StepKind kScriptSteps[] = {
@@ -228,6 +353,10 @@ const StepKind kScriptSteps[] = {
     {"apply", 0, 0, applyStep},
     {"cancel", 0, 0, cancelStep},
     {"answer-next", 1, 1, answerNextStep},
+    {"preset", 1, 1, presetStep},
+    {"save-dialog", 2, 20, saveDialogStep},
+    {"file-dialog", 1, 1, fileDialogStep},
+    {"repaint", 0, 0, repaintStep},
     {nullptr, 0, 0, nullptr},
 };
 

@@ -13,7 +13,8 @@ constexpr int kCrayon70 = 5;  // a preset with black-and-white lines in both col
 // the same record gives without the dialog, for every kind of image: the
 // previews must leave nothing behind in the kernels.
 TEST_F(FilterRunTest, AppliedDialogGivesTheBytesOfARunWithoutIt) {
-  const std::vector<uint8_t> record = presetRecord(kCrayon70, false);
+  // Marked, as every record the filter hands a host: the dialog opens on it as "#Last Used".
+  const std::vector<uint8_t> record = presetRecord(kCrayon70, true);
   const GrayImage mask = testMask(48, 40);
   struct Case {
     const char* name;

@@ -1,0 +1,271 @@
+#include "dialog/save_dialog.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dialog/dialog_session.h"
+#include "dialog/preset_export.h"
+#include "dialog/preset_store.h"
+#include "dialog/presets.h"
+#include "engine/preset_names.h"
+#include "engine/settings_record.h"
+#include "toolkit/canvas.h"
+#include "toolkit/jbutton.h"
+
+namespace lumivex {
+
+namespace {
+
+constexpr int kNameControl = 2000;
+constexpr int kPresetNameBytes = 24;
+constexpr int kTypedNameBytes = kSaveNameLength + 1;
+constexpr int kDeleteRequest = 0x80;
+constexpr int kFileNameBytes = 400;
+
+enum SaveCommand : unsigned {
+  kCancelSave = 203,
+  kDeletePresetCommand = 204,
+  kSavePresetCommand = 205,
+  kExportCommand = 237,
+};
+
+// The flow's state while the save dialog is open; one dialog at a time.
+struct SaveFlow {
+  char presetName[kPresetNameBytes] = {};
+  int deleteRequest = 0;
+  const char* keyPath = nullptr;
+  CanvasState* filterState = nullptr;
+  Canvas* canvas = nullptr;
+};
+
+CanvasState gSaveCanvasState;
+SaveFlow gSave;
+
+// The name field's top-left corner in the dialog's client area.
+POINT nameFieldCorner(HWND dialog) {
+  RECT r = {};
+  GetWindowRect(GetDlgItem(dialog, kNameControl), &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top};
+}
+
+RECT at(int x, int y) { return {x, y, x, y}; }
+
+void initSaveDialog(HWND dialog) {
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  CanvasState& state = gSaveCanvasState;
+  state.window = dialog;
+  state.backgroundSkin = gSave.filterState ? gSave.filterState->backgroundSkin : nullptr;
+  gSave.canvas->createBackBuffer(dialog);
+  state.currentDc = GetDC(dialog);
+
+  HWND names = GetDlgItem(dialog, kNameControl);
+  for (const PresetValue& value : enumeratePresetValues(gSave.keyPath))
+    SendMessageA(names, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value.name.c_str()));
+
+  const POINT c = nameFieldCorner(dialog);
+  new JButton(&state, "", at(4, 4), kExportCommand, kExportCommand, kExportCommand);
+  new JButton(&state, "", at(c.x - 45, c.y + 28), kDeletePresetCommand, kDeletePresetCommand, kDeletePresetCommand);
+  new JButton(&state, "", at(c.x + 35, c.y + 28), kCancelSave, kCancelSave, kCancelSave);
+  new JButton(&state, "", at(c.x + 105, c.y + 28), kSavePresetCommand, kSavePresetCommand, kSavePresetCommand);
+
+  const std::string offered = offeredSaveName(gSave.presetName);
+  SendMessageA(names, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(offered.c_str()));
+  ReleaseDC(dialog, state.currentDc);
+  state.currentDc = nullptr;
+}
+
+void paintSaveDialog(HWND dialog) {
+  HDC dc = gSave.canvas->beginPaint();
+  gSave.canvas->drawAll();
+  const POINT c = nameFieldCorner(dialog);
+  TextOutA(dc, c.x + 30, c.y - 20, "Enter Preset Name:", 18);
+  gSave.canvas->endPaint();
+}
+
+bool fileExists(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+// The common dialogs library is loaded the first time an export asks for
+// its file, and stays: imported, it would come with its dependencies into
+// every filter run, and a 32-bit host's address space is tight.
+using GetSaveFileNameProc = BOOL(WINAPI*)(LPOPENFILENAMEA);
+
+GetSaveFileNameProc saveFileDialog() {
+  static HMODULE library = LoadLibraryA("comdlg32.dll");
+  return library ? reinterpret_cast<GetSaveFileNameProc>(GetProcAddress(library, "GetSaveFileNameA")) : nullptr;
+}
+
+// Asks for the file until the user picks one (and agrees to replace it when
+// it exists) or cancels. False when cancelled.
+bool chooseExportFile(HWND dialog, char* file, char* title, WORD& fileOffset) {
+  const GetSaveFileNameProc getSaveFileName = saveFileDialog();
+  if (!getSaveFileName) return false;
+  std::string folder;
+  const bool haveFolder = readExportFolder(folder);
+  std::snprintf(file, kFileNameBytes, "%s", defaultExportFileName(gSave.keyPath).c_str());
+  for (;;) {
+    OPENFILENAMEA request = {};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = dialog;
+    request.lpstrFilter = "*.reg\0*.reg;\0";
+    request.nFilterIndex = 1;
+    request.lpstrFile = file;
+    request.nMaxFile = kFileNameBytes;
+    request.lpstrFileTitle = title;
+    request.nMaxFileTitle = kFileNameBytes;
+    request.lpstrInitialDir = haveFolder ? folder.c_str() : nullptr;
+    request.lpstrTitle = "Export User Presets. Choose a Filename.";
+    request.Flags = OFN_HIDEREADONLY;
+    request.lpstrDefExt = "reg";
+    if (!getSaveFileName(&request)) return false;
+    fileOffset = request.nFileOffset;
+    if (!fileExists(file)) return true;
+    if (MessageBoxA(dialog, "This file already exists. Replace existing file?", title, MB_OKCANCEL | MB_ICONQUESTION) ==
+        IDOK)
+      return true;
+  }
+}
+
+// False when the user cancelled the file dialog: the save dialog stays open.
+bool exportPresets(HWND dialog) {
+  char file[kFileNameBytes] = {};
+  char title[kFileNameBytes] = {};
+  WORD fileOffset = 0;
+  if (!chooseExportFile(dialog, file, title, fileOffset)) return false;
+  if (!writePresetExport(file, gSave.keyPath)) {
+    const std::string text = std::string("Unable to write the presets to ") + file;
+    MessageBoxA(dialog, text.c_str(), "Error", MB_ICONERROR);
+    return true;
+  }
+  writeExportFolder(exportFolderOf(file, fileOffset));
+  return true;
+}
+
+INT_PTR onWidgetCommand(HWND dialog, WPARAM command) {
+  if (command != kCancelSave && command != kDeletePresetCommand && command != kSavePresetCommand &&
+      command != kExportCommand)
+    return FALSE;
+  GetDlgItemTextA(dialog, kNameControl, gSave.presetName, kTypedNameBytes);
+  gSave.deleteRequest = 0;
+  if (command == kCancelSave) gSave.presetName[0] = '\0';
+  if (command == kDeletePresetCommand) gSave.deleteRequest = kDeleteRequest;
+  if (command == kExportCommand) {
+    gSave.presetName[0] = '\0';
+    if (!exportPresets(dialog)) return FALSE;
+  }
+  // The background skin belongs to the filter dialog's canvas.
+  gSaveCanvasState.backgroundSkin = nullptr;
+  EndDialog(dialog, 0);
+  return TRUE;
+}
+
+INT_PTR CALLBACK saveDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!gSave.canvas) return FALSE;
+  if (gSave.canvas->dispatchMouse(dialog, message, wParam, lParam)) return FALSE;
+  switch (message) {
+    case WM_INITDIALOG:
+      initSaveDialog(dialog);
+      return FALSE;
+    case WM_PAINT:
+      paintSaveDialog(dialog);
+      return FALSE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) SendMessageA(dialog, WM_WIDGET_COMMAND, kSavePresetCommand, 0);
+      if (LOWORD(wParam) == IDCANCEL) SendMessageA(dialog, WM_WIDGET_COMMAND, kCancelSave, 0);
+      return FALSE;
+    case WM_WIDGET_COMMAND:
+      return onWidgetCommand(dialog, wParam);
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR CALLBACK guardedSaveDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return saveDialogProcedure(dialog, message, wParam, lParam);
+  } catch (...) {
+    // Nothing half done is kept: the dialog ends as if cancelled.
+    gSave.presetName[0] = '\0';
+    gSaveCanvasState.currentDc = nullptr;
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+}
+
+int userEntryIndex(const std::string& name) {
+  for (size_t i = 0; i < gPresetList.users.size(); ++i)
+    if (ansiEqualIgnoringCase(gPresetList.users[i].name, name)) return int(i);
+  return -1;
+}
+
+void deletePreset(DialogSession& session, int listId) {
+  PresetValue value;
+  value.name = gSave.presetName;
+  if (presetStore(gSave.keyPath, value, kDeletePreset) != ERROR_SUCCESS) {
+    MessageBoxA(session.window, "Unable to locate User Preset", "Error", MB_ICONERROR);
+    return;
+  }
+  fillPresetList(session, listId);
+  selectPreset(session, 0, false);
+}
+
+void savePreset(DialogSession& session, int listId) {
+  const SaveName name = normaliseSaveName(gSave.presetName);
+  if (name.name.empty()) return;  // the key's unnamed value is no preset
+  uint8_t* block = session.context.record();
+  sealRecord(block, name.mark);
+  if (writePreset(gSave.keyPath, name.name.c_str(), block) != ERROR_SUCCESS) {
+    MessageBoxA(session.window, "Unable to save User Preset", "Error", MB_ICONERROR);
+    return;
+  }
+  fillPresetList(session, listId);
+  const int index = userEntryIndex(name.name);
+  if (index < 0) return;
+  session.canvas->presetIndex = index;
+  SendMessageA(GetDlgItem(session.window, listId), CB_SETCURSEL, WPARAM(index), 0);
+}
+
+}  // namespace
+
+void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
+  if (!session.canvas) return;
+  const int listId = session.canvasState->presetListControl;
+  HWND list = GetDlgItem(session.window, listId);
+  SendMessageA(list, CB_SETCURSEL, WPARAM(session.canvas->presetIndex), 0);
+  std::snprintf(gSave.presetName, sizeof gSave.presetName, "%s",
+                gPresetList.entryText(session.canvas->presetIndex).c_str());
+
+  Canvas* canvas = new (std::nothrow) Canvas(&gSaveCanvasState, session.instance, nullptr);
+  if (!canvas) return;
+  gSave.canvas = canvas;
+  gSave.filterState = session.canvasState;
+  gSave.keyPath = session.context.keyPath;
+  gSave.deleteRequest = 0;
+
+  const INT_PTR shown = DialogBoxParamA(session.instance, "SAVE", session.window, guardedSaveDialogProcedure, 0);
+  // However the dialog ended, the borrowed background goes back before the
+  // canvas frees what it owns.
+  gSaveCanvasState.backgroundSkin = nullptr;
+  if (shown == 0 && gSave.presetName[0]) {
+    if (gSave.deleteRequest) {
+      deletePreset(session, listId);
+    } else {
+      savePreset(session, listId);
+    }
+  }
+  canvas->dispose();
+  delete canvas;
+  gSave.canvas = nullptr;
+}
+
+}  // namespace lumivex
