@@ -1,5 +1,6 @@
 // The preset list, the save-preset dialog and the export, driven by dialog
 // scripts through the test host on Wine's real registry.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -250,6 +251,28 @@ std::string scriptWord(const std::string& text) {
 }
 
 const char kNotValid[] = "Not Valid Preset         ";
+
+// Saving over "#Last Used" stores it without the mark; leading blanks stay,
+// trailing ones go, and the field keeps 22 characters of a longer name.
+TEST_F(FilterRunTest, SavedNamesKeepLeadingBlanksAndTwentyTwoCharacters) {
+  clearPresets();
+  constexpr int kFluff = 7;
+  putValue("Last Used", REG_BINARY, presetRecord(kFluff, true));
+  const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\n"
+                                                        "preset 29\nsave-dialog - save\n"
+                                                        "preset 29\nsave-dialog %20%20Two%20Blanks%20%20 save\n"
+                                                        "preset 30\nsave-dialog ABCDEFGHIJKLMNOPQRSTUVWXYZ save\n"
+                                                        "list\ncancel\n"));
+  EXPECT_EQ(r.result, userCanceledErr) << allLines(r);
+  EXPECT_EQ(logLine(r, "save_dialog offered"), "save_dialog offered \"Last Used\"") << allLines(r);
+  std::vector<std::string> names = registryOrder();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"  Two Blanks", "ABCDEFGHIJKLMNOPQRSTUV", "Last Used"}));
+  for (const std::string& name : names) EXPECT_EQ(binaryValue(name), presetRecord(kFluff, false)) << name;
+  const std::vector<std::string> texts = listShown(r).texts;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), ">Last Used"), texts.end()) << allLines(r);
+  clearPresets();
+}
 
 // Values of every shape: the marks follow validity and the mark bit, a '?'
 // entry loads nothing, and an over-long value hides nothing after it.
