@@ -26,6 +26,7 @@
 
 #include "engine/double_double.h"
 #include "engine/exact_math_slow.h"
+#include "engine/kernel_dispatch.h"
 
 namespace lumivex {
 
@@ -145,6 +146,56 @@ bool isInteger(double y) {
   return double(int64_t(a)) == a;
 }
 
+// x^1.5 = x sqrt x and x^2.5 = x^2 sqrt x. sqrt x = s + d/(2s) with
+// s = sqrt(x) (IEEE, correctly rounded), d = x - s^2: s^2 is exact as a
+// pair, x - hi is exact (Sterbenz), and the neglected second-order term
+// is below 2^-105; the products are pairs. Relative error below 2^-101;
+// the test allows 2^-97. For 2^-300 < x < 2^300.
+template <DoubleDouble (*kTwoProd)(double, double)>
+inline bool powHalfIntegerFast(double x, double y, double& result) {
+  const double s = std::sqrt(x);
+  const DoubleDouble ss = kTwoProd(s, s);
+  const double d = (x - ss.hi) - ss.lo;
+  const DoubleDouble root = fastTwoSum(s, d / (2 * s));
+  DoubleDouble v;
+  if (y == 1.5) {
+    const DoubleDouble p = kTwoProd(root.hi, x);
+    v = fastTwoSum(p.hi, p.lo + root.lo * x);
+  } else {
+    const DoubleDouble xx = kTwoProd(x, x);
+    const DoubleDouble p = kTwoProd(xx.hi, root.hi);
+    v = fastTwoSum(p.hi, p.lo + (xx.hi * root.lo + xx.lo * root.hi));
+  }
+  return roundIfDecided(v, 0x1p-97 * (v.hi < 0 ? -v.hi : v.hi), result);
+}
+
+#if defined(__x86_64__)
+// The same with the exact product error taken by a fused multiply-add:
+// fma(a, b, -ab) is a b - fl(a b) exactly, which is what Dekker's product
+// gives too wherever neither underflows or overflows, as on this path's
+// range. Same pairs, same bits; used on processors of the AVX2 forms.
+__attribute__((target("fma"))) inline DoubleDouble twoProdFma(double a, double b) {
+  const double p = a * b;
+  return {p, __builtin_fma(a, b, -p)};
+}
+
+__attribute__((target("fma"))) bool powHalfIntegerFma(double x, double y, double& result) {
+  return powHalfIntegerFast<twoProdFma>(x, y, result);
+}
+
+bool useFma() {
+  static const bool fma = __builtin_cpu_supports("fma");
+  return fma && activeKernelForm() >= KernelForm::avx2;
+}
+#endif
+
+bool powHalfInteger(double x, double y, double& result) {
+#if defined(__x86_64__)
+  if (useFma()) return powHalfIntegerFma(x, y, result);
+#endif
+  return powHalfIntegerFast<twoProd>(x, y, result);
+}
+
 // x^y for x > 0 finite, x != 1, y finite and nonzero.
 double powPositive(double x, double y) {
   // Single IEEE operations are correctly rounded already.
@@ -154,17 +205,7 @@ double powPositive(double x, double y) {
   if (y == 0.5) return std::sqrt(x);
   double result;
   if ((y == 1.5 || y == 2.5) && x > 0x1p-300 && x < 0x1p300) {
-    // x^1.5 = x sqrt x and x^2.5 = x^2 sqrt x. sqrt x = s + d/(2s) with
-    // s = sqrt(x) (IEEE, correctly rounded), d = x - s^2: s^2 is exact as a
-    // pair, x - hi is exact (Sterbenz), and the neglected second-order term
-    // is below 2^-105; the products are pairs. Relative error below 2^-101;
-    // the test allows 2^-97.
-    const double s = std::sqrt(x);
-    const DoubleDouble ss = twoProd(s, s);
-    const double d = (x - ss.hi) - ss.lo;
-    const DoubleDouble root = fastTwoSum(s, d / (2 * s));
-    const DoubleDouble v = y == 1.5 ? ddMulDouble(root, x) : ddMul(twoProd(x, x), root);
-    if (roundIfDecided(v, 0x1p-97 * (v.hi < 0 ? -v.hi : v.hi), result)) return result;
+    if (powHalfInteger(x, y, result)) return result;
   } else {
     const DoubleDouble lg = logFast(x);
     const double estimate = y * lg.hi;

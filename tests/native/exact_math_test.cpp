@@ -5,6 +5,7 @@
 // and for x86: every build must give the same bits.
 #include "engine/exact_math.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/exact_math_slow.h"
+#include "engine/kernel_dispatch.h"
 
 namespace lumivex {
 namespace {
@@ -151,6 +153,32 @@ TEST(ExactMath, FastPathsAgreeWithMultiPrecision) {
       if (bitsOf(exactCos(a)) != bitsOf(cosSlow(a)) && ++wrong <= 10) ADD_FAILURE() << "cos(" << hexOf(a) << ")";
     }
   }
+  EXPECT_EQ(wrong, 0);
+}
+
+// pow(x, 1.5) and pow(x, 2.5) take their exact products from fused
+// multiply-adds on processors of the AVX2 forms and from Dekker's products
+// elsewhere: the same bits over the whole fast range, and the bits of the
+// multi-precision path.
+TEST(ExactMath, HalfIntegerPowersAreTheSameWithAndWithoutFusedProducts) {
+  Xorshift random;
+  int wrong = 0;
+  for (int i = 0; i < 200000 && wrong < 10; ++i) {
+    const int exponent = static_cast<int>(random.next() % 599) - 299;
+    const double x = std::ldexp(1 + random.unit(), exponent);
+    const double y = i % 2 ? 2.5 : 1.5;
+    setKernelForm(KernelForm::portable);
+    const double plain = exactPow(x, y);
+    setKernelForm(KernelForm::avx512vnni);
+    const double fused = exactPow(x, y);
+    if (bitsOf(plain) != bitsOf(fused)) ADD_FAILURE() << "pow(" << hexOf(x) << ", " << y << ")", ++wrong;
+    if (i % 100 == 0) {
+      double expected;
+      if (!powExactCase(x, y, expected)) expected = powSlow(x, y);
+      if (bitsOf(fused) != bitsOf(expected)) ADD_FAILURE() << "slow pow(" << hexOf(x) << ", " << y << ")", ++wrong;
+    }
+  }
+  resetKernelForm();
   EXPECT_EQ(wrong, 0);
 }
 
