@@ -108,8 +108,12 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
   effectiveRadius = R;
   sampleCount = 0;
 
-  buildCostTable(cost, shape, R);
-  maxCost = *std::max_element(cost.begin(), cost.end());
+  if (costRadius != R || costShape != shape || cost.size() != 256 * 256) {
+    buildCostTable(cost, shape, R);
+    maxCost = *std::max_element(cost.begin(), cost.end());
+    costShape = shape;
+    costRadius = R;
+  }
 
   std::vector<int32_t>& E = stepEnds;
   const int32_t N = buildStepEnds(E, base, R);

@@ -31,6 +31,8 @@ struct RayKernel {
   int32_t effectiveRadius = 3;  // R
   int32_t stepCount = 0;        // N
   int32_t maxCost = 0;          // largest cost-table entry (bounds the row forms' arithmetic)
+  // The (shape, R) the cost table was built for: it depends on nothing else.
+  int32_t costShape = 0, costRadius = -1;
 
   void resetForRun();
   bool paramsChanged(double extra);

@@ -127,6 +127,20 @@ TEST(RayKernelCost, MidToneAndExtremes) {
   EXPECT_LT(wide.cost[128 * 256 + 160], k.cost[128 * 256 + 160]);
 }
 
+// A kernel prepared again keeps its cost table only while shape and radius
+// stay; every other preparation gives the table a fresh kernel would build.
+TEST(RayKernelCost, PreparedAgainEqualsFresh) {
+  RayKernel k;
+  const int32_t steps[][2] = {{34, 0}, {34, 0}, {34, 200}, {60, 200}, {34, 0}, {2, 0}, {3, 0}};
+  for (const auto& step : steps) {
+    k.prepare(step[0], step[1], 100, 80);
+    RayKernel fresh;
+    fresh.prepare(step[0], step[1], 100, 80);
+    EXPECT_EQ(k.cost, fresh.cost) << step[0] << " " << step[1];
+    EXPECT_EQ(k.maxCost, fresh.maxCost) << step[0] << " " << step[1];
+  }
+}
+
 TEST(RayKernelDirtyFlag, ChangeDetection) {
   KernelSetup s;
   s.radius = 20;
