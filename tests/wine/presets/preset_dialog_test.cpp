@@ -232,8 +232,9 @@ TEST_F(FilterRunTest, SaveDialogSavesDeletesAndCancels) {
 }
 
 #if defined(_WIN64)
-// Emulated runs are slow: the 32-bit tree runs the list, the factory entries
-// and the save dialog; the 64-bit tree runs everything.
+// Emulated runs are slow, and under the emulator the second file dialog of a
+// process never opens: the 32-bit tree runs the list, the factory entries and
+// the save dialog; the 64-bit tree runs everything.
 
 // %XX for every byte a script word cannot hold.
 std::string scriptWord(const std::string& text) {
