@@ -37,6 +37,15 @@ class DialogInputTest : public FilterRunTest {
   }
 };
 
+// Large enough that each preview render takes a while (one worker when emulated).
+Image slowToRender() {
+#if defined(_WIN64)
+  return testImage(400, 300);
+#else
+  return testImage(200, 150);
+#endif
+}
+
 std::vector<int32_t> glowWire() { return fieldsOf(presetRecord(kGlowWire, false)); }
 
 int32_t knobs(int32_t first, int32_t second) { return first | second << 9; }
@@ -160,12 +169,7 @@ TEST_F(DialogInputTest, UndoAndRedoWalkTheRecordedStates) {
 // A burst of knob moves arrives while the renders it starts are running: the
 // last position wins, and a click inside the burst is not dropped.
 TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
-  // Large enough that each preview render takes a while (one worker when emulated).
-#if defined(_WIN64)
-  const Image image = testImage(400, 300);
-#else
-  const Image image = testImage(200, 150);
-#endif
+  const Image image = slowToRender();
   const std::string burst = "drag " + knob(kLeftTrack, 50, 253) + " " + knob(kLeftTrack, 90, 253) + " 20\n";
   std::vector<int32_t> v = storedAfter("wait-ready\n" + burst + "apply\n", nullptr, &image);
   EXPECT_EQ(v[8], 90);
@@ -182,11 +186,7 @@ TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
 // must not run inside a render); a right-click closes it with nothing
 // changed and nothing left to render; a click on a cell picks that mode.
 TEST_F(DialogInputTest, NoiseModePopupOpensBetweenRendersAndPicksAMode) {
-#if defined(_WIN64)
-  const Image image = testImage(400, 300);
-#else
-  const Image image = testImage(200, 150);
-#endif
+  const Image image = slowToRender();
   const GridPopupLayout layout{15, 7};
   const int left = c + 153 - 1 - layout.width(), top = 414 - 1 - layout.height();
   const std::string selector = at(c + 153 + 7, 414 + 7);
