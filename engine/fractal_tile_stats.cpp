@@ -6,11 +6,14 @@ namespace {
 
 // Pixel by pixel the same steps as the per-pixel statistics: a later slot
 // replaces the best so far only when it is strictly better. Written over
-// whole rows of lanes so that the compiler vectorises it for each target.
+// rows of lanes so that the compiler vectorises it for each target; a block
+// of kBlock pixels at a time keeps its running extremes in registers.
+template <int kBlock>
 __attribute__((always_inline)) inline void statsBody(const TileSums& sums, TileStats& t) {
   for (int c = 0; c < 3; ++c) {
+   for (int j0 = 0; j0 < kTile; j0 += kBlock) {
     int32_t bestAsym[kTile];
-    for (int j = 0; j < kTile; ++j) {
+    for (int j = j0; j < j0 + kBlock; ++j) {
       const int32_t a = sums.a[0][c][j], b = sums.b[0][c][j];
       t.minA[c][j] = t.maxA[c][j] = a;
       t.minB[c][j] = t.maxB[c][j] = b;
@@ -23,7 +26,7 @@ __attribute__((always_inline)) inline void statsBody(const TileSums& sums, TileS
     for (int32_t o = 0; o < 16; ++o) {
       const int32_t* A = sums.a[o][c];
       const int32_t* B = sums.b[o][c];
-      for (int j = 0; j < kTile; ++j) {
+      for (int j = j0; j < j0 + kBlock; ++j) {
         const int32_t a = A[j], b = B[j], sum = a + b;
         t.argminA[c][j] = a < t.minA[c][j] ? o : t.argminA[c][j];
         t.minA[c][j] = a < t.minA[c][j] ? a : t.minA[c][j];
@@ -44,15 +47,16 @@ __attribute__((always_inline)) inline void statsBody(const TileSums& sums, TileS
         bestAsym[j] = asym < bestAsym[j] ? asym : bestAsym[j];
       }
     }
+   }
   }
 }
 
-void statsPortable(const TileSums& sums, TileStats& t) { statsBody(sums, t); }
+void statsPortable(const TileSums& sums, TileStats& t) { statsBody<kTile>(sums, t); }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) { statsBody(sums, t); }
+__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) { statsBody<8>(sums, t); }
 __attribute__((target("avx512f,avx512bw"))) void statsAvx512(const TileSums& sums, TileStats& t) {
-  statsBody(sums, t);
+  statsBody<16>(sums, t);
 }
 #endif
 
