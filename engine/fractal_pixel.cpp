@@ -359,8 +359,9 @@ bool tilesExact(const RayKernel& k) {
   return true;
 }
 
-// The statistics of pixel j of a tile, with its sums when `withSums`.
-void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
+// The positions of the extremes of pixel j of a tile, with its sums when
+// `withSums`: what the textures read besides the derived terms.
+void pixelPositions(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
   if (withSums) {
     for (int o = 0; o < 16; ++o) {
       for (int c = 0; c < 3; ++c) {
@@ -370,15 +371,6 @@ void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withS
     }
   }
   for (int c = 0; c < 3; ++c) {
-    st.minA[c] = ts.minA[c][j];
-    st.maxA[c] = ts.maxA[c][j];
-    st.minB[c] = ts.minB[c][j];
-    st.maxB[c] = ts.maxB[c][j];
-    st.minS[c] = ts.minS[c][j];
-    st.maxS[c] = ts.maxS[c][j];
-    st.total[c] = ts.total[c][j];
-    st.lowSum[c] = ts.lowSum[c][j];
-    st.highSum[c] = ts.highSum[c][j];
     st.argminA[c] = ts.argminA[c][j];
     st.argmaxB[c] = ts.argmaxB[c][j];
     st.argsym[c] = ts.argsym[c][j];
@@ -389,6 +381,22 @@ void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withS
   st.argminS2 = ts.argminS[2][j];
 }
 
+// The statistics of pixel j of a tile, with its sums when `withSums`.
+void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
+  pixelPositions(ts, sums, j, withSums, st);
+  for (int c = 0; c < 3; ++c) {
+    st.minA[c] = ts.minA[c][j];
+    st.maxA[c] = ts.maxA[c][j];
+    st.minB[c] = ts.minB[c][j];
+    st.maxB[c] = ts.maxB[c][j];
+    st.minS[c] = ts.minS[c][j];
+    st.maxS[c] = ts.maxS[c][j];
+    st.total[c] = ts.total[c][j];
+    st.lowSum[c] = ts.lowSum[c][j];
+    st.highSum[c] = ts.highSum[c][j];
+  }
+}
+
 // The step after a tile's statistics: the blend in lanes where the form has
 // them, then only the textures pixel by pixel; else everything per pixel.
 class TileFinish {
@@ -397,7 +405,8 @@ class TileFinish {
       : k_(k),
         amount_(blendAmountOf(k)),
         perWeight_(k.totalWeight),
-        blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr) {
+        blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr),
+        sumsRead_(amount_ != 0 && textureMode(k.p[7]) == 7) {
     const int64_t mix = sideMixOf(k.p[5]);
     settings_ = {static_cast<double>(100 - mix), static_cast<double>(2 * mix), static_cast<double>(k.totalWeight),
                  smoothnessOf(k.p[8]), k.p[2] == 2, k.p[2] == 0};
@@ -420,16 +429,19 @@ class TileFinish {
       return;
     }
     for (int32_t j = 0; j < count; ++j) {
-      pixelStats(ts, sums, j, true, st);
+      pixelPositions(ts, sums, j, sumsRead_, st);
       Derived d;
       int64_t core[3];
       for (int c = 0; c < 3; ++c) {
         d.hi[c] = static_cast<int64_t>(blend_.hi[c][j]);
         d.lo[c] = static_cast<int64_t>(blend_.lo[c][j]);
         d.mean[c] = static_cast<int64_t>(blend_.mean[c][j]);
+        d.side[c] = static_cast<int64_t>(blend_.side[c][j]);
+        d.bmin[c] = static_cast<int64_t>(blend_.bmin[c][j]);
+        d.avgHigh[c] = static_cast<int64_t>(blend_.avgHigh[c][j]);
+        d.avgLow[c] = static_cast<int64_t>(blend_.avgLow[c][j]);
         core[c] = blend_.core[c][j];
       }
-      deriveTextureTerms(st, perWeight_, d);
       applyTexture(k_, st, d, core, amount_, perWeight_, out + 3 * j);
     }
   }
@@ -439,6 +451,7 @@ class TileFinish {
   int64_t amount_;
   WeightDivisor perWeight_;
   TileBlendFn blendTile_;  // nullptr: everything per pixel
+  bool sumsRead_;          // only the symmetry texture reads the sums
   TileBlendSettings settings_;
   TileBlend blend_;
 };

@@ -28,12 +28,15 @@ struct TileBlendSettings {
 };
 
 struct TileBlend {
-  // Whole numbers: the quotients of the per-pixel code.
+  // Whole numbers: the quotients of the per-pixel code; the last four are
+  // the terms only the textures use.
   double hi[3][kTile], lo[3][kTile], mean[3][kTile];
+  double side[3][kTile], bmin[3][kTile], avgHigh[3][kTile], avgLow[3][kTile];
   int32_t core[3][kTile];
 };
 
-// Fills `blend` (hi, lo and mean only when `keepTerms`) for all kTile pixels.
+// Fills `blend` for all kTile pixels: the cores, and the quotients only
+// when `keepTerms`.
 using TileBlendFn = void (*)(const TileBlendSettings& settings, const TileStats& stats, bool keepTerms,
                              TileBlend& blend);
 // The vector form for `form`, or nullptr where the per-pixel code runs
