@@ -40,7 +40,8 @@ struct TileBlend {
 using TileBlendFn = void (*)(const TileBlendSettings& settings, const TileStats& stats, bool keepTerms,
                              TileBlend& blend);
 // The vector form for `form`, or nullptr where the per-pixel code runs
-// (portable, SSE2, 32-bit builds, processors without fused multiply-add).
+// (the portable form, builds without SSE2). The AVX forms fall back to the
+// SSE2 lanes on processors without fused multiply-add.
 TileBlendFn tileBlendFor(KernelForm form);
 
 // exactPow(x[i], 2.5) for n values, through the lanes of `form` (its fast

@@ -63,7 +63,7 @@ TEST(TileBlendBitExact, PowerLanesGiveExactPow) {
   const std::vector<double> x = powerCases();
   std::vector<double> expected(x.size()), got(x.size());
   for (size_t i = 0; i < x.size(); ++i) expected[i] = exactPow(x[i], 2.5);
-  for (KernelForm form : {KernelForm::avx2, KernelForm::avx512vnni}) {
+  for (KernelForm form : {KernelForm::sse2, KernelForm::avx2, KernelForm::avx512vnni}) {
     if (!processorRuns(form)) continue;
     SCOPED_TRACE(kernelFormName(form));
     // Odd lengths leave partial vectors at the end.

@@ -14,3 +14,9 @@ target_include_directories(kernel_tests PRIVATE ${kernel_test_dir})
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   set_tests_properties(kernel_tests PROPERTIES ENVIRONMENT "GTEST_FILTER=-BadInput*:*BitExact*")
 endif()
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  # The lanes of the blend against the per-pixel code, in the x86 build's
+  # own forms.
+  add_test(NAME kernel_tests_blend COMMAND kernel_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(kernel_tests_blend PROPERTIES ENVIRONMENT "GTEST_FILTER=TileBlendBitExact.*" TIMEOUT 600)
+endif()
