@@ -4,20 +4,42 @@
 
 namespace lumivex {
 
-void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin) {
+void PaddedInput::setGeometry(int32_t width, int32_t height, int32_t margin) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   margin_ = std::max(margin, 0);
-  source_ = input;
   stride_ = static_cast<std::ptrdiff_t>(width_) + 2 * margin_ + kRowOverhang;
   planeSize_ = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
-  planes_.resize(3 * planeSize_);
+}
+
+void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin) {
+  setGeometry(width, height, margin);
+  own_.resize(3 * planeSize_);
+  for (int c = 0; c < 3; ++c) planes_[c] = own_.data() + static_cast<size_t>(c) * planeSize_;
+  copy(input);
+}
+
+bool PaddedInput::buildInto(const int16_t* input, int32_t width, int32_t height, int32_t margin,
+                            int16_t* const spare[3], size_t spareElements) {
+  release();
+  setGeometry(width, height, margin);
+  if (planeSize_ > spareElements) {
+    release();
+    return false;
+  }
+  for (int c = 0; c < 3; ++c) planes_[c] = spare[c];
+  copy(input);
+  return true;
+}
+
+void PaddedInput::copy(const int16_t* input) {
+  source_ = input;
   const int64_t lastColumn = std::max(width_ - 2, 0);
   int32_t lo = 0, hi = 0;
   for (int32_t row = 0; row < height_; ++row) {
     const int16_t* in = input + 3 * static_cast<int64_t>(width_) * row;
     for (int c = 0; c < 3; ++c) {
-      int16_t* out = planes_.data() + static_cast<size_t>(c) * planeSize_ + static_cast<size_t>(row) * stride_;
+      int16_t* out = planes_[c] + static_cast<size_t>(row) * stride_;
       const int16_t first = in[c];
       const int16_t last = in[3 * lastColumn + c];
       for (int32_t x = 0; x < margin_; ++x) out[x] = first;
@@ -37,7 +59,8 @@ void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int
 }
 
 void PaddedInput::release() {
-  planes_ = std::vector<int16_t>();
+  own_ = std::vector<int16_t>();
+  for (int16_t*& plane : planes_) plane = nullptr;
   planeSize_ = 0;
   width_ = height_ = 0;
   source_ = nullptr;

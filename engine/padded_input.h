@@ -22,12 +22,17 @@ class PaddedInput {
   // to 0 .. width - 2, so the margins and the last column repeat column
   // width - 2 (column 0 on the left).
   void build(const int16_t* input, int32_t width, int32_t height, int32_t margin);
-  // Gives the memory back; build makes it again.
+  // The same copy with plane c in spare[c] (each `spareElements` long), memory
+  // that the caller knows nobody reads while the copy is in use. False, and
+  // nothing built, when a plane does not fit.
+  bool buildInto(const int16_t* input, int32_t width, int32_t height, int32_t margin, int16_t* const spare[3],
+                 size_t spareElements);
+  // Gives the memory back (or lets go of the spare memory); build makes it again.
   void release();
 
   // Element of channel c at image column 0 of `row`.
   const int16_t* at(int32_t c, int32_t row) const {
-    return planes_.data() + static_cast<size_t>(c) * planeSize_ + static_cast<size_t>(row) * stride_ + margin_;
+    return planes_[c] + static_cast<size_t>(row) * stride_ + margin_;
   }
   std::ptrdiff_t stride() const { return stride_; }
   int32_t margin() const { return margin_; }
@@ -38,7 +43,11 @@ class PaddedInput {
   int32_t maxAbs() const { return maxAbs_; }
 
  private:
-  std::vector<int16_t> planes_;
+  void setGeometry(int32_t width, int32_t height, int32_t margin);
+  void copy(const int16_t* input);
+
+  std::vector<int16_t> own_;
+  int16_t* planes_[3] = {};
   size_t planeSize_ = 0;
   std::ptrdiff_t stride_ = 0;
   int32_t margin_ = 0, width_ = 0, height_ = 0, maxAbs_ = 0;

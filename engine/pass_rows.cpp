@@ -299,7 +299,13 @@ class FastPipeline final : public PassPipeline {
     bool kernelsReset = false;
     for (const RayKernel& kernel : gKernels) kernelsReset |= kernel.invalidate != 0;
     const int32_t result = lumivex::prepareRender(job);
-    reuse_.startRender(job, job.context && job.context->interactive, kernelsReset);
+    const bool interactive = job.context && job.context->interactive;
+    reuse_.startRender(job, interactive, kernelsReset);
+    // A final render with every kernel to run writes each buffer in full in
+    // its own pass and nothing reads the buffers after it, so a buffer not yet
+    // written or no longer read can hold the padded copy.
+    spareBuffers_ = !interactive;
+    for (const RayKernel& kernel : gKernels) spareBuffers_ = spareBuffers_ && kernel.dirty;
     return result;
   }
 
@@ -440,11 +446,22 @@ class FastPipeline final : public PassPipeline {
     if (stride * (int64_t{margin} + 1) > INT32_MAX / 2) return nullptr;
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
-      padded_.build(input, job.width, job.height, margin);
+      if (!spareBuffers_ || !buildInSpareBuffers(job, pass, margin)) padded_.build(input, job.width, job.height, margin);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
     }
     return &padded_;
+  }
+
+  // The buffers of a final render that the padded copy of pass 1..4's input
+  // may overwrite: neither the pass's input or output nor read later.
+  bool buildInSpareBuffers(const RenderJob& job, int32_t pass, int32_t margin) {
+    static constexpr int kSpare[5][3] = {{}, {2, 3, 4}, {0, 3, 4}, {0, 1, 4}, {0, 1, 2}};
+    int16_t* const spare[3] = {job.buffers[kSpare[pass][0]], job.buffers[kSpare[pass][1]],
+                               job.buffers[kSpare[pass][2]]};
+    if (!spare[0] || !spare[1] || !spare[2]) return false;
+    const size_t elements = 3 * static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
+    return padded_.buildInto(job.buffers[pass - 1], job.width, job.height, margin, spare, elements);
   }
 
   SourceMap src_;
@@ -452,6 +469,7 @@ class FastPipeline final : public PassPipeline {
   PaddedInput padded_;
   int64_t renderSerial_ = 0, paddedSerial_ = -1;
   int32_t paddedPass_ = -1;
+  bool spareBuffers_ = false;
   ToneTable left_;
   ToneTable right_;
 };
