@@ -227,8 +227,8 @@ constexpr int kSinCosCount = 400000;
 #endif
 
 // What the functions gave before the quick estimate: the double-double
-// estimate when its interval rounds one way, the multi-precision path
-// otherwise.
+// estimate when its interval (widened a hair for the sums' own rounding)
+// rounds one way, the multi-precision path otherwise.
 double accurateSinCos(double x, bool cosine) {
   SinCosEstimate e;
   if (preciseSinCos(x, cosine, e)) {
@@ -243,7 +243,7 @@ TEST(ExactMath, SinAndCosGiveTheBitsOfTheAccuratePaths) {
   int wrong = 0;
   for (size_t i = 0; i < xs.size() && wrong < 20; ++i) {
     const double x = xs[i];
-    if (!(x >= 0x1p-27 || x <= -0x1p-27)) continue;  // the next test's
+    if (!(x >= 0x1p-27 || x <= -0x1p-27)) continue;  // tiny: the next test
     for (const bool cosine : {false, true}) {
       const double got = cosine ? exactCos(x) : exactSin(x);
       const double expected = accurateSinCos(x, cosine);
@@ -283,9 +283,10 @@ TEST(ExactMath, SinAndCosOfTinyAndSpecialArguments) {
 }
 
 // The quick estimate's claimed error, checked against the double-double
-// estimate (bound about 2^-90, the quick one's about 2^-64) on the same arguments and on the
-// reference cases' sin and cos arguments. A bound too small or a wrong
-// table entry shows here long before it changes a rounded result.
+// estimate (bound about 2^-90 relative, the quick one's about 2^-64) on the
+// same arguments and on the reference cases' sin and cos arguments. A bound
+// too small or a wrong table entry shows here long before it changes a
+// rounded result.
 TEST(ExactMath, QuickSinCosStaysWithinItsBound) {
   std::vector<double> xs = sinCosArguments(kSinCosCount / 4);
   for (const ReferenceCase& c : readCases()) {
