@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/exact_math.h"
+#include "engine/fractal_tile_blend.h"
 #include "engine/fractal_tile_stats.h"
 #include "engine/fractal_tile_sums.h"
 #include "engine/hsv_int.h"
@@ -127,12 +128,26 @@ struct Derived {
   int64_t hi[3], lo[3], mean[3], side[3], bmin[3], avgHigh[3], avgLow[3];
 };
 
+// The settings give 0..511; the limit keeps the 64-bit products in range
+// for any value.
+int64_t sideMixOf(double sideMix) { return clampInt64(truncToInt32(sideMix), -16384, 16384); }
+
+// The terms only the textures use.
+template <typename PerWeight>
+void deriveTextureTerms(const RayStats& st, const PerWeight& perWeight, Derived& d) {
+  for (int c = 0; c < 3; ++c) {
+    const int64_t highSide = std::max(st.maxA[c], st.maxB[c]);
+    d.side[c] = perWeight(highSide * 64);
+    d.bmin[c] = perWeight(st.minB[c] * 64);
+    d.avgHigh[c] = perWeight(st.highSum[c] * 128) / 16;
+    d.avgLow[c] = perWeight(st.lowSum[c] * 128) / 16;
+  }
+}
+
 // The terms only the textures use are computed only when a texture applies.
 template <typename PerWeight>
 Derived derive(const RayStats& st, const PerWeight& perWeight, double sideMix, bool textureTerms) {
-  // The settings give 0..511; the limit keeps the 64-bit products in range
-  // for any value.
-  const int64_t mix = clampInt64(truncToInt32(sideMix), -16384, 16384);
+  const int64_t mix = sideMixOf(sideMix);
   Derived d;
   for (int c = 0; c < 3; ++c) {
     const int64_t lowSide = std::min(st.minA[c], st.minB[c]);
@@ -142,18 +157,19 @@ Derived derive(const RayStats& st, const PerWeight& perWeight, double sideMix, b
     d.hi[c] = perWeight(HI * 64);
     d.lo[c] = perWeight(LO * 64);
     d.mean[c] = perWeight(st.total[c] * 64) / 16;
-    if (!textureTerms) continue;
-    d.side[c] = perWeight(highSide * 64);
-    d.bmin[c] = perWeight(st.minB[c] * 64);
-    d.avgHigh[c] = perWeight(st.highSum[c] * 128) / 16;
-    d.avgLow[c] = perWeight(st.lowSum[c] * 128) / 16;
   }
+  if (textureTerms) deriveTextureTerms(st, perWeight, d);
   return d;
 }
 
-void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3]) {
+// The blend's weight of the mean.
+double smoothnessOf(double blur) {
   const double b = blur / 80;
-  const double Q = b * b * 80 + 0.01;
+  return b * b * 80 + 0.01;
+}
+
+void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3]) {
+  const double Q = smoothnessOf(blur);
   double bright = ((d.hi[0] - d.mean[0]) / 1000.0 + (d.hi[1] - d.mean[1]) / 1000.0 +
                    (d.hi[2] - d.mean[2]) / 1000.0) /
                   3;
@@ -287,11 +303,25 @@ int32_t textureMode(double m) {
   return static_cast<double>(mode) == m ? mode : -1;
 }
 
+// The settings give at most about 1155; the limit keeps products in range.
+int64_t blendAmountOf(const RayKernel& k) { return clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20); }
+
+// The texture of a pixel blended into its core (amount != 0).
+template <typename PerWeight>
+void applyTexture(const RayKernel& k, const RayStats& st, const Derived& d, const int64_t core[3],
+                  int64_t amount, const PerWeight& perWeight, int16_t* out) {
+  Texture<PerWeight> tex{st, d, core, k.p[2], perWeight, 0, 0, 0};
+  rgbToHsvInt(static_cast<int32_t>(core[0]), static_cast<int32_t>(core[1]),
+              static_cast<int32_t>(core[2]), tex.H, tex.Sat, tex.V);
+  int64_t C[3];
+  const int64_t l = tex.apply(textureMode(k.p[7]), amount, C);
+  for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
+}
+
 // Everything after the statistics.
 template <typename PerWeight>
 void finishStats(const RayKernel& k, const RayStats& st, const PerWeight& perWeight, int16_t* out) {
-  // The settings give at most about 1155; the limit keeps products in range.
-  const int64_t amount = clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20);
+  const int64_t amount = blendAmountOf(k);
   const Derived d = derive(st, perWeight, k.p[5], amount != 0);
   int64_t core[3];
   lineBlend(d, k.p[2], k.p[8], core);
@@ -300,12 +330,7 @@ void finishStats(const RayKernel& k, const RayStats& st, const PerWeight& perWei
     for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(core[c]);
     return;
   }
-  Texture<PerWeight> tex{st, d, core, k.p[2], perWeight, 0, 0, 0};
-  rgbToHsvInt(static_cast<int32_t>(core[0]), static_cast<int32_t>(core[1]),
-              static_cast<int32_t>(core[2]), tex.H, tex.Sat, tex.V);
-  int64_t C[3];
-  const int64_t l = tex.apply(textureMode(k.p[7]), amount, C);
-  for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
+  applyTexture(k, st, d, core, amount, perWeight, out);
 }
 
 template <typename PerWeight>
@@ -334,6 +359,103 @@ bool tilesExact(const RayKernel& k) {
   return true;
 }
 
+// The positions of the extremes of pixel j of a tile, with its sums when
+// `withSums`: what the textures read besides the derived terms.
+void pixelPositions(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
+  if (withSums) {
+    for (int o = 0; o < 16; ++o) {
+      for (int c = 0; c < 3; ++c) {
+        st.a[c][o] = sums.a[o][c][j];
+        st.b[c][o] = sums.b[o][c][j];
+      }
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    st.argminA[c] = ts.argminA[c][j];
+    st.argmaxB[c] = ts.argmaxB[c][j];
+    st.argsym[c] = ts.argsym[c][j];
+  }
+  st.argmaxS0 = ts.argmaxS[0][j];
+  st.argmaxA1 = ts.argmaxA[1][j];
+  st.argmaxS1 = ts.argmaxS[1][j];
+  st.argminS2 = ts.argminS[2][j];
+}
+
+// The statistics of pixel j of a tile, with its sums when `withSums`.
+void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
+  pixelPositions(ts, sums, j, withSums, st);
+  for (int c = 0; c < 3; ++c) {
+    st.minA[c] = ts.minA[c][j];
+    st.maxA[c] = ts.maxA[c][j];
+    st.minB[c] = ts.minB[c][j];
+    st.maxB[c] = ts.maxB[c][j];
+    st.minS[c] = ts.minS[c][j];
+    st.maxS[c] = ts.maxS[c][j];
+    st.total[c] = ts.total[c][j];
+    st.lowSum[c] = ts.lowSum[c][j];
+    st.highSum[c] = ts.highSum[c][j];
+  }
+}
+
+// The step after a tile's statistics: the blend in lanes where the form has
+// them, then only the textures pixel by pixel; else everything per pixel.
+class TileFinish {
+ public:
+  TileFinish(const RayKernel& k, KernelForm form)
+      : k_(k),
+        amount_(blendAmountOf(k)),
+        perWeight_(k.totalWeight),
+        blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr),
+        sumsRead_(amount_ != 0 && textureMode(k.p[7]) == 7) {
+    const int64_t mix = sideMixOf(k.p[5]);
+    settings_ = {static_cast<double>(100 - mix), static_cast<double>(2 * mix), static_cast<double>(k.totalWeight),
+                 smoothnessOf(k.p[8]), k.p[2] == 2, k.p[2] == 0};
+  }
+
+  // Pixels 0..count - 1; `sums` is read by the textures only.
+  void run(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
+    RayStats st;
+    if (!blendTile_) {
+      for (int32_t j = 0; j < count; ++j) {
+        pixelStats(ts, sums, j, amount_ != 0, st);
+        finishStats(k_, st, perWeight_, out + 3 * j);
+      }
+      return;
+    }
+    blendTile_(settings_, ts, amount_ != 0, blend_);
+    if (amount_ == 0) {
+      for (int32_t j = 0; j < count; ++j)
+        for (int c = 0; c < 3; ++c) out[3 * j + c] = static_cast<int16_t>(blend_.core[c][j]);
+      return;
+    }
+    for (int32_t j = 0; j < count; ++j) {
+      pixelPositions(ts, sums, j, sumsRead_, st);
+      Derived d;
+      int64_t core[3];
+      for (int c = 0; c < 3; ++c) {
+        d.hi[c] = static_cast<int64_t>(blend_.hi[c][j]);
+        d.lo[c] = static_cast<int64_t>(blend_.lo[c][j]);
+        d.mean[c] = static_cast<int64_t>(blend_.mean[c][j]);
+        d.side[c] = static_cast<int64_t>(blend_.side[c][j]);
+        d.bmin[c] = static_cast<int64_t>(blend_.bmin[c][j]);
+        d.avgHigh[c] = static_cast<int64_t>(blend_.avgHigh[c][j]);
+        d.avgLow[c] = static_cast<int64_t>(blend_.avgLow[c][j]);
+        core[c] = blend_.core[c][j];
+      }
+      applyTexture(k_, st, d, core, amount_, perWeight_, out + 3 * j);
+    }
+  }
+
+ private:
+  const RayKernel& k_;
+  int64_t amount_;
+  WeightDivisor perWeight_;
+  TileBlendFn blendTile_;  // nullptr: everything per pixel
+  bool sumsRead_;          // only the symmetry texture reads the sums
+  TileBlendSettings settings_;
+  TileBlend blend_;
+};
+
 void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
                   int16_t* outRow) {
   const int32_t N = k.stepCount;
@@ -348,50 +470,29 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
   const KernelForm form = activeKernelForm();
   const TileSumsFn sumTile = tileSumsFor(form);
   const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
-  // Only the textures read the sums themselves (mode 7).
-  const bool keepSums = !statsOfTile || truncToInt32(k.p[6]) != 0;
   const WeightDivisor perWeight(k.totalWeight);
+  TileFinish finish(k, form);
   TileSums sums;
   TileStats ts;
   RayStats st;
   for (int32_t column = 0; column < in.width(); column += kTile) {
     const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
     sumTile(planes, steps, sums);
-    if (statsOfTile) statsOfTile(sums, ts);
     const int32_t count = std::min(kTile, in.width() - column);
+    int16_t* out = outRow + 3 * int64_t{column};
+    if (statsOfTile) {
+      statsOfTile(sums, ts);
+      finish.run(ts, sums, count, out);
+      continue;
+    }
     for (int32_t j = 0; j < count; ++j) {
-      if (keepSums) {
-        for (int o = 0; o < 16; ++o) {
-          for (int c = 0; c < 3; ++c) {
-            st.a[c][o] = sums.a[o][c][j];
-            st.b[c][o] = sums.b[o][c][j];
-          }
+      for (int o = 0; o < 16; ++o) {
+        for (int c = 0; c < 3; ++c) {
+          st.a[c][o] = sums.a[o][c][j];
+          st.b[c][o] = sums.b[o][c][j];
         }
       }
-      int16_t* out = outRow + 3 * (int64_t{column} + j);
-      if (!statsOfTile) {
-        finishPixel(k, st, perWeight, out);
-        continue;
-      }
-      for (int c = 0; c < 3; ++c) {
-        st.minA[c] = ts.minA[c][j];
-        st.maxA[c] = ts.maxA[c][j];
-        st.minB[c] = ts.minB[c][j];
-        st.maxB[c] = ts.maxB[c][j];
-        st.minS[c] = ts.minS[c][j];
-        st.maxS[c] = ts.maxS[c][j];
-        st.total[c] = ts.total[c][j];
-        st.lowSum[c] = ts.lowSum[c][j];
-        st.highSum[c] = ts.highSum[c][j];
-        st.argminA[c] = ts.argminA[c][j];
-        st.argmaxB[c] = ts.argmaxB[c][j];
-        st.argsym[c] = ts.argsym[c][j];
-      }
-      st.argmaxS0 = ts.argmaxS[0][j];
-      st.argmaxA1 = ts.argmaxA[1][j];
-      st.argmaxS1 = ts.argmaxS[1][j];
-      st.argminS2 = ts.argminS[2][j];
-      finishStats(k, st, perWeight, out);
+      finishPixel(k, st, perWeight, out + 3 * j);
     }
   }
 }
@@ -428,6 +529,11 @@ void passThrough(const int16_t* in, int16_t* out) {
 }
 
 }  // namespace
+
+void fractalFinishTile(const RayKernel& k, KernelForm form, const TileStats& stats, const TileSums& sums,
+                       int32_t count, int16_t* out) {
+  TileFinish(k, form).run(stats, sums, count, out);
+}
 
 int fractalPixelReference(const RayKernel& k, int32_t row, int32_t column,
                           const int16_t* input, int16_t* output) {

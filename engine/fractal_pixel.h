@@ -4,6 +4,8 @@
 // optional texture blended into the result.
 #include <cstdint>
 
+#include "engine/fractal_tile_stats.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/padded_input.h"
 #include "engine/ray_kernel.h"
 
@@ -25,5 +27,11 @@ int fractalRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* 
 // fast paths): the reference that the fast form is checked against.
 int fractalPixelReference(const RayKernel& k, int32_t row, int32_t column,
                           const int16_t* input, int16_t* output);
+
+// The step after the statistics for pixels 0..count - 1 of a tile, as the
+// row form takes it in `form` (the textures also read `sums`); writes count
+// triplets to `out`. Every form gives the same bytes for any statistics.
+void fractalFinishTile(const RayKernel& k, KernelForm form, const TileStats& stats, const TileSums& sums,
+                       int32_t count, int16_t* out);
 
 }  // namespace lumivex

@@ -1,5 +1,7 @@
 #include "engine/fractal_tile_stats.h"
 
+#include <cstring>
+
 namespace lumivex {
 
 namespace {
@@ -50,9 +52,79 @@ __attribute__((always_inline)) inline void statsBody(const TileSums& sums, TileS
 void statsPortable(const TileSums& sums, TileStats& t) { statsBody(sums, t); }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) { statsBody(sums, t); }
+// The same steps on one vector of pixels at a time (GCC's vector types, `?:`
+// choosing per lane), so that the running extremes of a block live in
+// registers through the 16 slots instead of in memory.
+// By reference: vectors passed by value would change the calling convention.
+template <typename V>
+__attribute__((always_inline)) inline void loadLanes(V& v, const int32_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void storeLanes(int32_t* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <typename V>
+__attribute__((always_inline)) inline void statsLanes(const TileSums& sums, TileStats& t) {
+  constexpr int kLanes = sizeof(V) / sizeof(int32_t);
+  for (int c = 0; c < 3; ++c) {
+    for (int j = 0; j < kTile; j += kLanes) {
+      V a, b;
+      loadLanes(a, sums.a[0][c] + j);
+      loadLanes(b, sums.b[0][c] + j);
+      V minA = a, maxA = a, minB = b, maxB = b, minS = a + b, maxS = minS;
+      V argminA = V{}, argmaxA = V{}, argmaxB = V{}, argminS = V{}, argmaxS = V{}, argsym = V{};
+      V total = V{}, low = V{}, high = V{};
+      V bestAsym = a > b ? a - b : b - a;
+      for (int32_t o = 0; o < 16; ++o) {
+        loadLanes(a, sums.a[o][c] + j);
+        loadLanes(b, sums.b[o][c] + j);
+        const V sum = a + b, slot = V{} + o;
+        argminA = a < minA ? slot : argminA;
+        minA = a < minA ? a : minA;
+        argmaxA = a > maxA ? slot : argmaxA;
+        maxA = a > maxA ? a : maxA;
+        minB = b < minB ? b : minB;
+        argmaxB = b > maxB ? slot : argmaxB;
+        maxB = b > maxB ? b : maxB;
+        argminS = sum < minS ? slot : argminS;
+        minS = sum < minS ? sum : minS;
+        argmaxS = sum > maxS ? slot : argmaxS;
+        maxS = sum > maxS ? sum : maxS;
+        total += sum;
+        low += a < b ? a : b;
+        high += a < b ? b : a;
+        const V asym = a > b ? a - b : b - a;
+        argsym = asym < bestAsym ? slot : argsym;
+        bestAsym = asym < bestAsym ? asym : bestAsym;
+      }
+      storeLanes(t.minA[c] + j, minA);
+      storeLanes(t.maxA[c] + j, maxA);
+      storeLanes(t.minB[c] + j, minB);
+      storeLanes(t.maxB[c] + j, maxB);
+      storeLanes(t.minS[c] + j, minS);
+      storeLanes(t.maxS[c] + j, maxS);
+      storeLanes(t.total[c] + j, total);
+      storeLanes(t.lowSum[c] + j, low);
+      storeLanes(t.highSum[c] + j, high);
+      storeLanes(t.argminA[c] + j, argminA);
+      storeLanes(t.argmaxA[c] + j, argmaxA);
+      storeLanes(t.argmaxB[c] + j, argmaxB);
+      storeLanes(t.argminS[c] + j, argminS);
+      storeLanes(t.argmaxS[c] + j, argmaxS);
+      storeLanes(t.argsym[c] + j, argsym);
+    }
+  }
+}
+
+typedef int32_t Int32x8 __attribute__((vector_size(32)));
+typedef int32_t Int32x16 __attribute__((vector_size(64)));
+
+__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) { statsLanes<Int32x8>(sums, t); }
 __attribute__((target("avx512f,avx512bw"))) void statsAvx512(const TileSums& sums, TileStats& t) {
-  statsBody(sums, t);
+  statsLanes<Int32x16>(sums, t);
 }
 #endif
 

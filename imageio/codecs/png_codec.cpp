@@ -1,7 +1,10 @@
-// PNG through libpng. libpng reports errors by longjmp, so every function
+// PNG read through libpng, written by our own encoder (on every core, see
+// png_image_data.h). libpng reports errors by longjmp, so every function
 // that calls setjmp holds only plain C data; C++ buffers live in the callers.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "imageio/codecs/codecs.h"
 #include "imageio/image_limits.h"
 #include "imageio/codecs/codec_limits.h"
+#include "imageio/codecs/png_image_data.h"
 #include "imageio/sample_rows.h"
 
 namespace lumivex {
@@ -22,17 +26,10 @@ struct PngSession {
   FILE* file = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  bool writing = false;
   char message[200] = "";
 
   ~PngSession() {
-    if (png) {
-      if (writing) {
-        png_destroy_write_struct(&png, &info);
-      } else {
-        png_destroy_read_struct(&png, &info, nullptr);
-      }
-    }
+    if (png) png_destroy_read_struct(&png, &info, nullptr);
     if (file) std::fclose(file);
   }
 };
@@ -157,25 +154,39 @@ bool readAllRows(PngSession& s, std::vector<uint8_t>& pixels, size_t rowBytes, p
   }
 }
 
-bool writePngRows(PngSession& s, const Image& image, uint8_t* rowBuffer) {
-  if (setjmp(png_jmpbuf(s.png))) return false;
-  png_init_io(s.png, s.file);
-  png_set_IHDR(s.png, s.info, png_uint_32(image.width), png_uint_32(image.height), image.sixteenBit ? 16 : 8,
-               image.planes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(s.png, s.info);
-  const size_t rowBytes = size_t(image.rowBytes());
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* src = image.data.data() + rowBytes * size_t(y);
-    if (image.sixteenBit) {
-      hostToBigEndianFile16(src, rowBuffer, rowBytes / 2);
-      png_write_row(s.png, rowBuffer);
-    } else {
-      png_write_row(s.png, src);
-    }
-  }
-  png_write_end(s.png, nullptr);
-  return true;
+void putBe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// One chunk: length, type, data, CRC of type and data.
+bool writeChunk(FILE* file, const char type[4], const uint8_t* data, size_t size) {
+  std::vector<uint8_t> head;
+  putBe32(head, static_cast<uint32_t>(size));
+  head.insert(head.end(), type, type + 4);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, head.data() + 4, 4);
+  if (size) crc = crc32(crc, data, static_cast<uInt>(size));
+  std::vector<uint8_t> tail;
+  putBe32(tail, static_cast<uint32_t>(crc));
+  return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+         (size == 0 || std::fwrite(data, 1, size, file) == size) &&
+         std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+}
+
+bool writePngFile(FILE* file, const Image& image, const std::vector<uint8_t>& stream) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBe32(header, static_cast<uint32_t>(image.width));
+  putBe32(header, static_cast<uint32_t>(image.height));
+  header.push_back(image.sixteenBit ? 16 : 8);
+  header.push_back(image.planes == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+  header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filters, not interlaced
+  if (std::fwrite(kSignature, 1, 8, file) != 8 || !writeChunk(file, "IHDR", header.data(), header.size()))
+    return false;
+  constexpr size_t kChunk = size_t{1} << 20;
+  for (size_t at = 0; at < stream.size(); at += kChunk)
+    if (!writeChunk(file, "IDAT", stream.data() + at, std::min(kChunk, stream.size() - at))) return false;
+  return writeChunk(file, "IEND", nullptr, 0);
 }
 
 }  // namespace
@@ -228,30 +239,34 @@ bool readPngGray(const std::string& path, GrayImage& mask, std::string& error) {
 }
 
 bool writePng(const std::string& path, const Image& image, std::string& error) {
-  PngSession s;
-  s.writing = true;
-  std::vector<uint8_t> rowBuffer;
+  const size_t rowBytes = size_t(image.rowBytes());
+  const size_t height = size_t(std::max(image.height, 0));
+  std::vector<uint8_t> fileRows, stream;
+  const uint8_t* rows = image.data.data();
   try {
-    rowBuffer.resize(size_t(image.rowBytes()));
+    if (image.sixteenBit) {
+      // The file holds big-endian samples at its own 16-bit scale.
+      fileRows.resize(rowBytes * height);
+      hostToBigEndianFile16(image.data.data(), fileRows.data(), fileRows.size() / 2);
+      rows = fileRows.data();
+    }
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return false;
   }
-  s.file = std::fopen(path.c_str(), "wb");
-  if (!s.file) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, onPngError, onPngWarning);
-  if (s.png) s.info = png_create_info_struct(s.png);
-  if (!s.png || !s.info) {
+  const size_t bytesPerPixel = size_t(image.planes) * (image.sixteenBit ? 2 : 1);
+  if (!pngImageData(rows, rowBytes, height, bytesPerPixel, stream)) {
     error = "out of memory";
     return false;
   }
-  if (!writePngRows(s, image, rowBuffer.data())) return pngFailure(s, path, error);
-  FILE* file = s.file;
-  s.file = nullptr;
-  if (std::fclose(file) != 0) {
+  fileRows = std::vector<uint8_t>();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = writePngFile(file, image, stream);
+  if (std::fclose(file) != 0 || !written) {
     error = "cannot write " + path;
     return false;
   }

@@ -7,6 +7,7 @@ lumivex_add_wine_test(kernel_tests
     ${kernel_test_dir}/ray_kernel_test.cpp
     ${kernel_test_dir}/smooth_pixel_test.cpp
     ${kernel_test_dir}/fractal_pixel_test.cpp
+    ${kernel_test_dir}/fractal_tile_blend_test.cpp
   LIBS lumivex_engine
   TIMEOUT 900)
 target_include_directories(kernel_tests PRIVATE ${kernel_test_dir})

@@ -1,0 +1,188 @@
+#include "imageio/codecs/png_image_data.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace lumivex {
+
+namespace {
+
+constexpr size_t kWindow = 32768;
+
+inline uint8_t paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// Sum of the bytes read as signed values' magnitudes: small when the filter
+// left mostly values near zero, which deflate packs best.
+inline uint64_t magnitude(const uint8_t* p, size_t n) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += p[i] < 128 ? p[i] : 256 - p[i];
+  return sum;
+}
+
+// The row filtered with filter `type`, into out[0, n). `prev` is the row
+// above (zeros for the first row).
+void applyFilter(int type, const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+  const size_t head = std::min(bpp, n);
+  switch (type) {
+    case 1:
+      std::copy(row, row + head, out);
+      for (size_t i = head; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i] / 2);
+      for (size_t i = head; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - (row[i - bpp] + prev[i]) / 2);
+      break;
+    case 4:
+      for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i]);
+      for (size_t i = head; i < n; ++i)
+        out[i] = static_cast<uint8_t>(row[i] - paeth(row[i - bpp], prev[i], prev[i - bpp]));
+      break;
+    default:
+      std::copy(row, row + n, out);
+      break;
+  }
+}
+
+// Writes the filter type byte and the filtered row to out (n + 1 bytes),
+// choosing the filter as most encoders do. `trial` holds n bytes of scratch.
+void filterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out, uint8_t* trial) {
+  out[0] = 0;
+  applyFilter(0, row, prev, n, bpp, out + 1);
+  uint64_t best = magnitude(out + 1, n);
+  for (uint8_t type = 1; type <= 4; ++type) {
+    applyFilter(type, row, prev, n, bpp, trial);
+    const uint64_t m = magnitude(trial, n);
+    if (m < best) {
+      best = m;
+      out[0] = type;
+      std::copy(trial, trial + n, out + 1);
+    }
+  }
+}
+
+// Runs task(i) for i in [0, count) on up to every core.
+template <typename Task>
+bool onEveryCore(size_t count, Task task) {
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ok{true};
+  auto work = [&] {
+    for (size_t i = next++; i < count; i = next++)
+      if (!task(i)) ok = false;
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (...) {
+    // Fewer threads, same result.
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  return ok;
+}
+
+// Raw deflate of data[begin, end), primed with what precedes it; the last
+// segment ends the stream, the others end on a byte boundary.
+bool deflateSegment(const std::vector<uint8_t>& data, size_t begin, size_t end, std::vector<uint8_t>& out) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  bool ok = true;
+  if (begin > 0) {
+    const size_t primed = std::min(begin, kWindow);
+    ok = deflateSetDictionary(&z, data.data() + begin - primed, static_cast<uInt>(primed)) == Z_OK;
+  }
+  const bool last = end == data.size();
+  try {
+    out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 64);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) {
+    z.next_in = const_cast<Bytef*>(data.data() + begin);
+    z.avail_in = static_cast<uInt>(end - begin);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = (last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
+    out.resize(out.size() - z.avail_out);
+  }
+  deflateEnd(&z);
+  return ok;
+}
+
+}  // namespace
+
+bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t bytesPerPixel,
+                  std::vector<uint8_t>& stream) {
+  std::vector<uint8_t> filtered;
+  const size_t line = rowBytes + 1;
+  try {
+    filtered.resize(line * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const size_t rowsPerBlock = std::max<size_t>(1, kPngSegmentBytes / line);
+  const size_t blocks = (height + rowsPerBlock - 1) / rowsPerBlock;
+  const bool filteredAll = onEveryCore(blocks, [&](size_t b) {
+    std::vector<uint8_t> trial, zeros;
+    try {
+      trial.resize(rowBytes);
+      zeros.resize(rowBytes);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    const size_t last = std::min(height, (b + 1) * rowsPerBlock);
+    for (size_t y = b * rowsPerBlock; y < last; ++y)
+      filterRow(rows + y * rowBytes, y ? rows + (y - 1) * rowBytes : zeros.data(), rowBytes, bytesPerPixel,
+                filtered.data() + y * line, trial.data());
+    return true;
+  });
+  if (!filteredAll) return false;
+
+  const size_t segments = std::max<size_t>(1, (filtered.size() + kPngSegmentBytes - 1) / kPngSegmentBytes);
+  std::vector<std::vector<uint8_t>> packed;
+  try {
+    packed.resize(segments);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool deflatedAll = onEveryCore(segments, [&](size_t s) {
+    const size_t begin = s * kPngSegmentBytes;
+    return deflateSegment(filtered, begin, std::min(filtered.size(), begin + kPngSegmentBytes), packed[s]);
+  });
+  if (!deflatedAll) return false;
+
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (size_t begin = 0; begin < filtered.size(); begin += kPngSegmentBytes)
+    adler = adler32(adler, filtered.data() + begin,
+                    static_cast<uInt>(std::min(kPngSegmentBytes, filtered.size() - begin)));
+  size_t total = 6;
+  for (const auto& p : packed) total += p.size();
+  try {
+    stream.clear();
+    stream.reserve(total);
+    // Deflate with a 32 KiB window, default compression level.
+    stream.push_back(0x78);
+    stream.push_back(0x9C);
+    for (const auto& p : packed) stream.insert(stream.end(), p.begin(), p.end());
+    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(adler >> shift));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lumivex
