@@ -1,8 +1,16 @@
 #include "engine/padded_input.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include "engine/worker_pool.h"
 
 namespace lumivex {
+
+namespace {
+// Below this many samples a thread costs more than the copy.
+constexpr int64_t kParallelCopyPixels = 3 * 65536;
+}  // namespace
 
 void PaddedInput::setGeometry(int32_t width, int32_t height, int32_t margin) {
   width_ = std::max(width, 0);
@@ -34,9 +42,24 @@ bool PaddedInput::buildInto(const int16_t* input, int32_t width, int32_t height,
 
 void PaddedInput::copy(const int16_t* input) {
   source_ = input;
-  const int64_t lastColumn = std::max(width_ - 2, 0);
+  // Rows are independent; only the extremes are gathered across bands.
   int32_t lo = 0, hi = 0;
-  for (int32_t row = 0; row < height_; ++row) {
+  std::mutex extremes;
+  const int64_t work = 3 * int64_t{width_} * height_;
+  const int32_t workers = work < kParallelCopyPixels ? 1 : workerCount();
+  forEachBand(0, height_, workers, [&](int32_t begin, int32_t end) {
+    int32_t bandLo = 0, bandHi = 0;
+    copyRows(input, begin, end, bandLo, bandHi);
+    const std::lock_guard<std::mutex> lock(extremes);
+    lo = std::min(lo, bandLo);
+    hi = std::max(hi, bandHi);
+  });
+  maxAbs_ = std::max(-lo, hi);
+}
+
+void PaddedInput::copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi) {
+  const int64_t lastColumn = std::max(width_ - 2, 0);
+  for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int16_t* in = input + 3 * static_cast<int64_t>(width_) * row;
     for (int c = 0; c < 3; ++c) {
       int16_t* out = planes_[c] + static_cast<size_t>(row) * stride_;
@@ -55,7 +78,6 @@ void PaddedInput::copy(const int16_t* input) {
       for (std::ptrdiff_t x = lastColumn + 1; x < stride_ - margin_; ++x) body[x] = last;
     }
   }
-  maxAbs_ = std::max(-lo, hi);
 }
 
 void PaddedInput::release() {

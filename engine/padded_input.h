@@ -45,6 +45,7 @@ class PaddedInput {
  private:
   void setGeometry(int32_t width, int32_t height, int32_t margin);
   void copy(const int16_t* input);
+  void copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi);
 
   std::vector<int16_t> own_;
   int16_t* planes_[3] = {};
