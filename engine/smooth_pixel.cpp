@@ -16,8 +16,11 @@ namespace {
 // the values as they are.
 inline int32_t toneIndex(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// samples(i, a, b) gives the two samples of (slot, step) entry i.
-template <typename Samples>
+// samples(i, a, b) gives the two samples of (slot, step) entry i. Int is
+// int64_t in general; int32_t where smoothVectorExact shows that nothing
+// leaves its range (then the results are the same, and 32-bit processors
+// need no 64-bit multiplications and divisions).
+template <typename Int = int64_t, typename Samples>
 void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centre, int16_t* out) {
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -27,21 +30,20 @@ void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centr
   const int32_t* cost2 = k.cost.data() + 256 * toneIndex(centre[2]);
   // Wider than the int32 of the plain arithmetic so that huge radii stay
   // defined; equal wherever that arithmetic does not overflow.
-  int64_t total0 = 0, total1 = 0, total2 = 0, totalWeight = 0;
+  Int total0 = 0, total1 = 0, total2 = 0, totalWeight = 0;
   for (int32_t o = 0; o < 16; o += 2) {
-    int64_t energy = 1000;
-    int64_t slotWeight = 0, sum0 = 0, sum1 = 0, sum2 = 0;
+    Int energy = 1000;
+    Int slotWeight = 0, sum0 = 0, sum1 = 0, sum2 = 0;
     const size_t row = static_cast<size_t>(o) * N;
     for (int32_t s = 0; s < N; ++s) {
       int32_t a[3], b[3];
       samples(row + s, a, b);
-      const int64_t weight = (int64_t{weights[s]} * energy) / 100;
-      const int64_t cost = int64_t{cost0[toneIndex(b[0])]} + cost0[toneIndex(a[0])] +
-                           cost1[toneIndex(b[1])] + cost1[toneIndex(a[1])] +
-                           cost2[toneIndex(b[2])] + cost2[toneIndex(a[2])];
+      const Int weight = (Int{weights[s]} * energy) / 100;
+      const Int cost = Int{cost0[toneIndex(b[0])]} + cost0[toneIndex(a[0])] + cost1[toneIndex(b[1])] +
+                       cost1[toneIndex(a[1])] + cost2[toneIndex(b[2])] + cost2[toneIndex(a[2])];
       // A cost above 2^31 empties any budget of a step of length >= 1, so the
       // cap keeps the product in range without changing the outcome.
-      energy -= std::min<int64_t>(cost, int64_t{1} << 31) * lengths[s];
+      energy -= static_cast<Int>(std::min<int64_t>(cost, int64_t{1} << 31)) * lengths[s];
       if (energy < 10) break;
       slotWeight += weight;
       sum0 += weight * (a[0] + b[0]);
@@ -54,9 +56,9 @@ void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centr
     totalWeight += slotWeight;
   }
   if (totalWeight > 0) {
-    out[0] = toSample15(total0 * 64 / totalWeight);
-    out[1] = toSample15(total1 * 64 / totalWeight);
-    out[2] = toSample15(total2 * 64 / totalWeight);
+    out[0] = toSample15(int64_t{total0} * 64 / totalWeight);
+    out[1] = toSample15(int64_t{total1} * 64 / totalWeight);
+    out[2] = toSample15(int64_t{total2} * 64 / totalWeight);
   } else {
     out[0] = toSample15(int64_t{centre[0]} * 128);
     out[1] = toSample15(int64_t{centre[1]} * 128);
@@ -96,17 +98,19 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
     column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif
+  const bool narrow = smoothVectorExact(k, in.maxAbs());
   for (; column < in.width(); ++column) {
     const int16_t* centre = in.source() + 3 * (first + column);
-    smoothWalk(
-        k,
-        [&](size_t i, int32_t a[3], int32_t b[3]) {
-          for (int c = 0; c < 3; ++c) {
-            a[c] = planes[c][column + forward[i]];
-            b[c] = planes[c][column + backward[i]];
-          }
-        },
-        centre, output + 3 * (first + column));
+    const auto samples = [&](size_t i, int32_t a[3], int32_t b[3]) {
+      for (int c = 0; c < 3; ++c) {
+        a[c] = planes[c][column + forward[i]];
+        b[c] = planes[c][column + backward[i]];
+      }
+    };
+    if (narrow)
+      smoothWalk<int32_t>(k, samples, centre, output + 3 * (first + column));
+    else
+      smoothWalk<int64_t>(k, samples, centre, output + 3 * (first + column));
   }
   return 1;
 }

@@ -18,7 +18,7 @@ bool smoothVectorExact(const RayKernel& k, int32_t maxAbs) {
     maxWeight = std::max<int64_t>(maxWeight, k.stepWeights[s]);
     maxLength = std::max<int64_t>(maxLength, k.stepLengths[s]);
   }
-  if (k.maxCost < 0) return false;
+  if (k.maxCost < 0 || 6 * int64_t{k.maxCost} > INT32_MAX) return false;
   // energy - cost x length, with energy <= 1000 and six cost entries
   if (6 * int64_t{k.maxCost} * maxLength + 1000 > INT32_MAX) return false;
   // weight x energy before the division by 100
