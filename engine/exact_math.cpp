@@ -9,8 +9,11 @@
 // truncation and double-precision tails are listed where they are evaluated)
 // and then widened by a factor of at least 16, so the test passes except
 // within about 2^-80 relative of a midpoint between two doubles: a few
-// arguments in a million at most. Those, and the arguments outside the fast
-// paths' ranges, go to the multi-precision paths of exact_math_slow.cpp,
+// arguments in a million at most. sin and cos try a cheaper estimate first
+// (a table and short series in doubles, bound per argument, about 2^-64
+// relative: about one argument in a thousand goes on to the double-double
+// estimate). The undecided arguments, and those outside the fast paths'
+// ranges, go to the multi-precision paths of exact_math_slow.cpp,
 // which settle exact results and midpoints of pow first and then iterate to
 // higher precision until the rounding is decided.
 //
@@ -27,6 +30,7 @@
 #include "engine/double_double.h"
 #include "engine/exact_math_slow.h"
 #include "engine/kernel_dispatch.h"
+#include "engine/sin_cos_estimates.h"
 
 namespace lumivex {
 
@@ -227,16 +231,102 @@ double powPositive(double x, double y) {
   return powSlow(x, y);
 }
 
-// sin or cos of |x| <= 2^20 by the pair evaluation, or false when the
-// rounding test cannot decide.
+// sin or cos of 2^-27 <= |x| < 2^16 from a table of sin(j pi/128) and short
+// series in doubles; the bound is worked out per argument from the size of
+// the series' terms.
+//
+// Reduction. t = RN(|x| RN(128/pi)) errs by less than 2^-52 t < 2^-30;
+// RN(t + 1.5 2^52) rounds t to the nearest integer k (the spacing there is
+// 1), so |x| = k pi/128 + r with |r| <= rho = (pi/128)(1/2 + 2^-29) < 2^-6.3
+// and k < 2^22. pi/128 = Q1 + Q2 + Q3 + d with Q1 and Q2 of 31 bits, so
+// k Q1 and k Q2 are exact. a = |x| - k Q1 is exact: both are multiples of
+// ulp(|x|) (Q1's last bit is 2^-36, ulp(|x|) <= 2^-37) and, as |a| < rho +
+// k 2^-39.9 < 2^-6 while |x| >= 2^-7 when k >= 1, a has fewer than 53 bits.
+// a - k Q2 = s + se exactly (two-sum), |se| <= 2^-59; s + RN(se - k Q3) =
+// rh + rl exactly (two-sum). What r = rh + rl misses: k |d| (d < 2^-125),
+// the rounding of k Q3 (< 2^-52 k |Q3| < 2^-122 k) and of se - k Q3
+// (< 2^-53 (2^-59 + k |Q3|)): below k 2^-111 in all, and |sin'| <= 1.
+//
+// Evaluation. With S = sin(j pi/128) and C = sin((j + 64) pi/128), j = k
+// (sine) or k + 64 (cosine), the result is S cos r + C sin r
+//   = S + C r + S (cos r - 1) + C (sin r - r).
+// S and C are pairs (error < 2^-106 of their size). C r = Ch rh + (the exact
+// product error) + Ch rl + Cl rh, to 2^-105 of C r. cos r - 1 =
+// u q(u) - rh rl with u = RN(rh^2) and q = -1/2 + u/24 - u^2/720 +
+// u^3/40320 (next term below 2^-70 of it); sin r - r = rh u q'(u) with
+// q' = -1/6 + u/120 - u^2/5040 + u^3/362880. Counting every rounding in units
+// of eps = 2^-53, relative to the term: S (cos r - 1) = Sh (u q) errs by u
+// (1), q (1: two sums near -1/2, each within 2^-55), u q (1), the product
+// with Sh (1), the missing Sl (1) and the final additions (1): 6 eps.
+// C (sin r - r) = RN(Ch rh) (u q') errs by rh for r (3: the term goes as
+// r^3), u (1), q' (2.25: -1/6 and two sums near it, each within 2^-56),
+// u q' (1), RN(Ch rh) (1), the missing Cl (1), the product (1) and the final
+// additions (2): 12.25 eps.
+// Everything else is below 2^-96 |result|: away from a zero of the result
+// (j not 0 or 128), |S| <= 2 |result| and |C| rho <= |result|, so the
+// small corrections (each below eps of S or C r), the table's errors and
+// their roundings stay near eps^2 of the result; at j = 0 or 128, S = 0
+// and C = +-1 exactly. The bound used is twice the sum.
+inline bool quickEstimate(double x, bool cosine, SinCosEstimate& e) {
+  const double ax = std::fabs(x);
+  if (!(ax < 0x1p16)) return false;
+  // t + 1.5 2^52 keeps the integer nearest to t in its last bits.
+  const double shifted = ax * k128OverPi + 0x1.8p52;
+  const double kd = shifted - 0x1.8p52;
+  const uint32_t k = uint32_t(bitsOf(shifted));
+  const double a = ax - kd * kPiOver128Part1;
+  const DoubleDouble s = twoSum(a, -(kd * kPiOver128Part2));
+  const DoubleDouble r = twoSum(s.hi, s.lo - kd * kPiOver128Part3);
+  const double rh = r.hi, rl = r.lo;
+
+  const uint32_t j = (k + (cosine ? 64 : 0)) & 255;
+  const double* S = kSinPiOver128[j];
+  const double* C = kSinPiOver128[(j + 64) & 255];
+  const double u = rh * rh, uu = u * u;
+  const double q = (-0.5 + u * (1.0 / 24)) + uu * (-1.0 / 720 + u * (1.0 / 40320));
+  const double qs = (-1.0 / 6 + u * (1.0 / 120)) + uu * (-1.0 / 5040 + u * (1.0 / 362880));
+  const DoubleDouble cr = twoProd(C[0], rh);
+  const double cosTerm = S[0] * (u * q);
+  const double sinTerm = cr.hi * (u * qs);
+  const double small = (S[1] + cr.lo) + (C[0] * rl + C[1] * rh) - S[0] * (rh * rl);
+  const DoubleDouble lead = twoSum(S[0], cr.hi);
+  DoubleDouble v = fastTwoSum(lead.hi, ((lead.lo + small) + sinTerm) + cosTerm);
+  if (!cosine && x < 0) v = negated(v);
+  e.v = v;
+  e.err = 0x1p-49 * std::fabs(cosTerm) + 0x1p-48 * std::fabs(sinTerm) + 0x1p-95 * std::fabs(v.hi) + kd * 0x1p-110;
+  return true;
+}
+
+double sinCos(double x, bool cosine) {
+  if (x != x) return x + x;
+  const double ax = x < 0 ? -x : x;
+  if (ax == kInf) return x - x;  // NaN
+  // sin x = x - x^3/6 + ...: for |x| < 2^-26 the difference to x is below
+  // a quarter of x's last place, so x is the nearest double (x = +-0 too).
+  // cos x = 1 - x^2/2 + ...: for |x| < 2^-27 the nearest double is 1.
+  if (!cosine && ax < 0x1p-26) return x;
+  if (cosine && ax < 0x1p-27) return 1;
+  SinCosEstimate e;
+  double result;
+  if (quickEstimate(x, cosine, e) && roundIfDecided(e.v, e.err, result)) return result;
+  if (preciseSinCos(x, cosine, e) && roundIfDecided(e.v, e.err, result)) return result;
+  return cosine ? cosSlow(x) : sinSlow(x);
+}
+
+}  // namespace
+
+bool quickSinCos(double x, bool cosine, SinCosEstimate& e) { return quickEstimate(x, cosine, e); }
+
+// sin or cos of 2^-27 <= |x| <= 2^20 by the pair evaluation.
 // N = nearest integer to |x| 2/pi (|N| < 2^20); r = |x| - N pi/2 with pi/2 in
 // three parts (N P1 and N P2 exact, |x| - N P1 exact by Sterbenz), so r errs
 // by at most N 2^-121 + 2^-103 |r|. r = +-(j/64 + b) with j <= 50, |b| <= 1/128:
 // sin and cos of j/64 come from the table, sin b and cos b from their series
 // (terms up to b^9/9! and b^10/10!, truncation below 2^-91 of the result),
 // the lower terms as pairs: relative error below 2^-96, the test allows 2^-90.
-bool sinCosFast(double x, bool cosine, double& result) {
+bool preciseSinCos(double x, bool cosine, SinCosEstimate& e) {
   const double ax = x < 0 ? -x : x;
+  if (!(ax <= 0x1p20)) return false;
   const double nq = ax * kTwoOverPi;
   const int64_t n = int64_t(nq + 0.5);
   const double N = double(n);
@@ -276,24 +366,10 @@ bool sinCosFast(double x, bool cosine, double& result) {
   if (quadrant >= 2) v = negated(v);
   if (!cosine && x < 0) v = negated(v);
   const double mag = v.hi < 0 ? -v.hi : v.hi;
-  return roundIfDecided(v, mag * 0x1p-90 + rErr * 1.01, result);
+  e.v = v;
+  e.err = mag * 0x1p-90 + rErr * 1.01;
+  return true;
 }
-
-double sinCos(double x, bool cosine) {
-  if (x != x) return x + x;
-  const double ax = x < 0 ? -x : x;
-  if (ax == kInf) return x - x;  // NaN
-  // sin x = x - x^3/6 + ...: for |x| < 2^-26 the difference to x is below
-  // a quarter of x's last place, so x is the nearest double (x = +-0 too).
-  // cos x = 1 - x^2/2 + ...: for |x| < 2^-27 the nearest double is 1.
-  if (!cosine && ax < 0x1p-26) return x;
-  if (cosine && ax < 0x1p-27) return 1;
-  double result;
-  if (ax <= 0x1p20 && sinCosFast(x, cosine, result)) return result;
-  return cosine ? cosSlow(x) : sinSlow(x);
-}
-
-}  // namespace
 
 double exactPow(double x, double y) {
   // The special cases of C99 Annex F (F.9.4.4).

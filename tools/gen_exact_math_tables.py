@@ -114,6 +114,20 @@ def main():
     print()
     emit_pairs("kSinTable", [dd(mpmath.sin(mpf(j) / 64)) for j in range(52)], "sin(j/64), j = 0..51")
     emit_pairs("kCosTable", [dd(mpmath.cos(mpf(j) / 64)) for j in range(52)], "cos(j/64), j = 0..51")
+    print()
+    # The quick sin/cos path: |x| = k pi/128 + r. pi/128 = Q1 + Q2 + Q3: Q1 and Q2 of 31 bits,
+    # so that k Q1 and k Q2 are exact for k < 2^22.
+    step = mpmath.pi / 128
+    q1 = truncated(step, 31)
+    q2 = truncated(step - mpf(q1), 31)
+    q3 = rn(step - mpf(q1) - mpf(q2))
+    emit_double("kPiOver128Part1", q1, "31 bits")
+    emit_double("kPiOver128Part2", q2, "31 bits")
+    emit_double("kPiOver128Part3", q3, "nearest")
+    emit_double("kPiOver128Residual", rn(abs(step - mpf(q1) - mpf(q2) - mpf(q3)) * 2), "bound on |pi/128 - parts|")
+    emit_double("k128OverPi", rn(128 / mpmath.pi), "nearest")
+    emit_pairs("kSinPiOver128", [dd(mpmath.sinpi(mpf(j) / 128)) for j in range(256)],
+               "sin(j pi/128), j = 0..255 (a whole turn)")
 
 
 if __name__ == "__main__":
