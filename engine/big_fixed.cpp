@@ -1,28 +1,17 @@
 #include "engine/big_fixed.h"
 
-#include <cstring>
 #include <limits>
+
+#include "engine/double_bits.h"
 
 namespace lumivex {
 
 namespace {
 
-uint64_t doubleBits(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double doubleFromBits(uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
 // 2^e exactly, for -1074 <= e <= 1023.
 double powerOfTwo(int e) {
-  if (e >= -1022) return doubleFromBits(uint64_t(e + 1023) << 52);
-  return doubleFromBits(uint64_t{1} << (e + 1074));
+  if (e >= -1022) return fromBits(uint64_t(e + 1023) << 52);
+  return fromBits(uint64_t{1} << (e + 1074));
 }
 
 // 64 bits of a starting at bit index `from` (bits below 0 read as 0).
@@ -85,7 +74,7 @@ BigFixed bigFromUint64(uint64_t v, int frac) {
 }
 
 BigFixed bigFromDouble(double v, int frac) {
-  const uint64_t b = doubleBits(v) & 0x7FFFFFFFFFFFFFFFull;
+  const uint64_t b = bitsOf(v) & 0x7FFFFFFFFFFFFFFFull;
   const int biased = int(b >> 52);
   uint64_t mant = b & 0xFFFFFFFFFFFFFull;
   int e = -1074;

@@ -24,9 +24,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
+#include "engine/double_bits.h"
 #include "engine/double_double.h"
 #include "engine/exact_math_slow.h"
 #include "engine/kernel_dispatch.h"
@@ -39,18 +39,6 @@ namespace {
 #include "engine/exact_math_tables.inc"
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-double fromBits(uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 // 2^e for -1022 <= e <= 1023.
 double twoTo(int e) { return fromBits(uint64_t(e + 1023) << 52); }

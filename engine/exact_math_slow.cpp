@@ -9,9 +9,9 @@
 #include "engine/exact_math_slow.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/big_fixed.h"
+#include "engine/double_bits.h"
 
 namespace lumivex {
 
@@ -21,20 +21,11 @@ namespace {
 
 constexpr int kZivFracLimbs[] = {8, 16, kBigMaxFrac};
 
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
 // v 2^e for error bounds (overflow to infinity means "too wide to decide").
 double timesTwoTo(double v, int e) {
   for (; e > 60; e -= 60) v *= 0x1p60;
   for (; e < -60; e += 60) v *= 0x1p-60;
-  uint64_t b = uint64_t(e + 1023) << 52;
-  double p;
-  std::memcpy(&p, &b, sizeof p);
-  return v * p;
+  return v * fromBits(uint64_t(e + 1023) << 52);
 }
 
 // |x| = M 2^E with 2^52 <= M < 2^53 (x finite, nonzero).

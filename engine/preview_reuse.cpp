@@ -1,9 +1,10 @@
 #include "engine/preview_reuse.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <new>
+
+#include "engine/double_bits.h"
 
 namespace lumivex {
 
@@ -13,9 +14,7 @@ ReuseKey& ReuseKey::add(int64_t value) {
 }
 
 ReuseKey& ReuseKey::add(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  words_.push_back(bits);
+  words_.push_back(bitsOf(value));
   return *this;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -16,24 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/double_bits.h"
 #include "engine/exact_math_slow.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/sin_cos_estimates.h"
 
 namespace lumivex {
 namespace {
-
-double fromBits(uint64_t b) {
-  double v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 std::string hexOf(double v) {
   char text[64];

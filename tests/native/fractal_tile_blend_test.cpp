@@ -6,23 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "engine/double_bits.h"
 #include "engine/exact_math.h"
 #include "engine/fractal_pixel.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {
 namespace {
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
 
 // Values the lanes must settle as exactPow does: the powers of the blend's
 // own quotients, random doubles over and beyond the fast range, results that
