@@ -29,7 +29,7 @@ constexpr int32_t kToneLevels = 32768;
 // Below these sizes a table or a thread costs more than it saves.
 constexpr int64_t kToneTablePixels = 16384;
 constexpr int64_t kKernelBandPixels = 2048;
-constexpr int64_t kFinishBandPixels = 8192;
+constexpr int64_t kFinishBandPixels = 2048;
 
 // The curve of every 15-bit level, for one (mode, depth, colorize).
 class ToneTable {
