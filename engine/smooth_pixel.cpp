@@ -89,16 +89,17 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
   const int32_t* backward = offsets.backward.data();
   const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
   const int64_t first = int64_t{in.width()} * row;
+  // 32-bit arithmetic suffices for this kernel over these samples.
+  const bool narrow = smoothVectorExact(k, in.maxAbs());
   int32_t column = 0;
 #if defined(__x86_64__)
   const KernelForm form = activeKernelForm();
-  if (form >= KernelForm::avx2 && smoothVectorExact(k, in.maxAbs())) {
+  if (form >= KernelForm::avx2 && narrow) {
     const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
                              output + 3 * first, in.width()};
     column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif
-  const bool narrow = smoothVectorExact(k, in.maxAbs());
   for (; column < in.width(); ++column) {
     const int16_t* centre = in.source() + 3 * (first + column);
     const auto samples = [&](size_t i, int32_t a[3], int32_t b[3]) {
