@@ -19,6 +19,7 @@
 #include "engine/saturate.h"
 #include "engine/smooth_pixel.h"
 #include "engine/tone_curve.h"
+#include "engine/tone_row.h"
 #include "engine/worker_pool.h"
 
 namespace lumivex {
@@ -30,6 +31,8 @@ constexpr int32_t kToneLevels = 32768;
 constexpr int64_t kToneTablePixels = 16384;
 constexpr int64_t kKernelBandPixels = 2048;
 constexpr int64_t kFinishBandPixels = 2048;
+// Pixels toned at once by the finishing pass.
+constexpr int32_t kFinishSegment = 256;
 
 // The curve of every 15-bit level, for one (mode, depth, colorize).
 class ToneTable {
@@ -39,7 +42,7 @@ class ToneTable {
     if (pixels < kToneTablePixels) return nullptr;
     if (!valid_ || mode != mode_ || depth != depth_ || colorize != colorize_) {
       values_.resize(kToneLevels);
-      for (int32_t level = 0; level < kToneLevels; ++level) values_[level] = curve.curve(curveInput(curve, level));
+      for (int32_t level = 0; level < kToneLevels; ++level) values_[level] = curve.curve(toneInput(curve, level));
       mode_ = mode;
       depth_ = depth;
       colorize_ = colorize;
@@ -48,26 +51,11 @@ class ToneTable {
     return values_.data();
   }
 
-  static double curveInput(const ToneCurve& curve, int32_t level) {
-    const double x = level / 32767.0;
-    return curve.inverted() ? 1 - x : x;
-  }
-
  private:
   std::vector<double> values_;
   bool valid_ = false;
   int32_t mode_ = 0, depth_ = 0, colorize_ = 0;
 };
-
-// The tone curve of one pixel of a 15-bit buffer; the same doubles as ToneCurve::apply.
-inline Rgb toneOf(const ToneCurve& curve, const double* table, const int16_t* px) {
-  double y[3], cy[3];
-  for (int c = 0; c < 3; ++c) {
-    y[c] = ToneTable::curveInput(curve, px[c]);
-    cy[c] = (table && px[c] >= 0) ? table[px[c]] : curve.curve(y[c]);
-  }
-  return curve.mapWithCurves(y, cy);
-}
 
 // Where each target column and row reads the source.
 struct SourceMap {
@@ -223,11 +211,7 @@ void firstFractalRows(const Chunk& ch, Stage stage, const ToneCurve& curve, cons
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     if (stage.run) fractalRows(ch, gKernels[kF1], row, job.buffers[1], stage.raw);
     const int16_t* lines = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    int16_t* out = ch.pixel(2, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3, lines += 3) {
-      const Rgb o = toneOf(curve, table, lines);
-      for (int c = 0; c < 3; ++c) out[c] = truncToInt16(o.c[c] * 255);
-    }
+    toneRow(activeKernelForm(), curve, table, lines, job.width, 255, ch.pixel(2, row, 0));
   }
 }
 
@@ -260,20 +244,23 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, in
   const RenderJob& job = ch.job;
   const int32_t planes = job.planes;
   const int64_t outStep = kWrite16 ? 2 * planes : planes;
+  const KernelForm form = activeKernelForm();
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int64_t sy = ch.src.sy(row);
     const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
     const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
     const int16_t* lines = ch.pixel(4, row, 0);
     uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
+    int32_t toned[3 * kFinishSegment];
     for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
+      const int32_t i = column % kFinishSegment;
+      if (i == 0) toneRow(form, curve, table, lines, std::min(kFinishSegment, job.width - column), 32767, toned);
       const int64_t sx = ch.src.sx[column];
       int32_t s[4];
       readPixel<kRead16>(in, sx, planes, s);
-      const Rgb o = toneOf(curve, table, lines);
       int32_t v[3];
       for (int c = 0; c < 3; ++c) {
-        const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * 32767)) / 100;
+        const int64_t mixed = ((100 - mix) * s[c] + mix * toned[3 * i + c]) / 100;
         v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
       }
       if (kMask) {
