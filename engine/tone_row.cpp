@@ -1,6 +1,7 @@
 #include "engine/tone_row.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "engine/saturate.h"
 
@@ -24,11 +25,21 @@ Rgb toneOfPixel(const ToneCurve& curve, const double* table, const int16_t* px) 
 namespace {
 
 template <typename Out>
+Out scaled(double v, double scale) {
+  return truncSaturated<Out>(v * scale);
+}
+
+template <>
+double scaled<double>(double v, double) {
+  return v;
+}
+
+template <typename Out>
 void toneRowPortable(const ToneCurve& curve, const double* table, const int16_t* px, int32_t count, double scale,
                      Out* out) {
   for (int32_t i = 0; i < count; ++i, px += 3, out += 3) {
     const Rgb o = toneOfPixel(curve, table, px);
-    for (int c = 0; c < 3; ++c) out[c] = truncSaturated<Out>(o.c[c] * scale);
+    for (int c = 0; c < 3; ++c) out[c] = scaled<Out>(o.c[c], scale);
   }
 }
 
@@ -171,7 +182,8 @@ namespace {
 template <typename Out>
 void toneRowIn(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
                double scale, Out* out) {
-  constexpr double lo = std::numeric_limits<Out>::min(), hi = std::numeric_limits<Out>::max();
+  constexpr double lo = std::is_integral<Out>::value ? double(std::numeric_limits<Out>::min()) : 0;
+  constexpr double hi = std::numeric_limits<Out>::max();
 #if defined(__x86_64__)
   if (form == KernelForm::avx512vnni && processorRuns(form))
     return avx512::toneRowLanes(curve, table, px, count, scale, lo, hi, out);
@@ -196,6 +208,11 @@ void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const
 void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
              double scale, int32_t* out) {
   toneRowIn(form, curve, table, px, count, scale, out);
+}
+
+void toneRowValues(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
+                   double* out) {
+  toneRowIn(form, curve, table, px, count, 1, out);
 }
 
 }  // namespace lumivex

@@ -29,5 +29,8 @@ void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const
              double scale, int16_t* out);
 void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
              double scale, int32_t* out);
+// The tone values themselves, unscaled (for checking the forms).
+void toneRowValues(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
+                   double* out);
 
 }  // namespace lumivex
