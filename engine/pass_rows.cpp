@@ -18,6 +18,7 @@
 #include "engine/render_state.h"
 #include "engine/saturate.h"
 #include "engine/smooth_pixel.h"
+#include "engine/source_row.h"
 #include "engine/tone_curve.h"
 #include "engine/tone_row.h"
 #include "engine/worker_pool.h"
@@ -64,6 +65,7 @@ struct SourceMap {
   const uint8_t* mask = nullptr;
   int64_t maskRowBytes = 0;
   std::vector<int64_t> sx;  // per target column
+  bool identity = false;    // sx[column] == column throughout
 
   int64_t sy(int32_t row) const { return sy_[row - firstRow_]; }
 
@@ -80,7 +82,11 @@ struct SourceMap {
       return limitTo<int64_t>(p, 0, std::max(limit - 1, 0));
     };
     sx.resize(static_cast<size_t>(job.width));
-    for (int32_t column = 0; column < job.width; ++column) sx[column] = position(column, st.viewOriginX, st.imageWidth);
+    identity = true;
+    for (int32_t column = 0; column < job.width; ++column) {
+      sx[column] = position(column, st.viewOriginX, st.imageWidth);
+      identity = identity && sx[column] == column;
+    }
     firstRow_ = rowBegin;
     sy_.resize(static_cast<size_t>(rowEnd - rowBegin));
     for (int32_t row = rowBegin; row < rowEnd; ++row) sy_[row - rowBegin] = position(row, st.viewOriginY, st.imageHeight);
@@ -125,22 +131,13 @@ struct Chunk {
 };
 
 // Returns true when any sample differs from what the buffer held.
-template <bool k16>
-bool sourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+bool sourceRows(const Chunk& ch, bool read16, bool compare, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   bool changed = false;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    int16_t* out = ch.pixel(0, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3) {
-      int32_t s[4];
-      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) {
-        const int16_t v = static_cast<int16_t>(s[c] / 128);
-        changed |= out[c] != v;
-        out[c] = v;
-      }
-    }
+    changed |= sourceRow(in, ch.src.sx.data(), ch.src.identity, job.width, job.planes, read16, compare,
+                         ch.pixel(0, row, 0));
   }
   return changed;
 }
@@ -343,7 +340,7 @@ class FastPipeline final : public PassPipeline {
       case 0: {
         std::atomic<bool> changed{false};
         inBands(job, rowBegin, rowEnd, kFinishBandPixels, [&](int32_t b, int32_t e) {
-          if (read16 ? sourceRows<true>(ch, b, e) : sourceRows<false>(ch, b, e)) changed = true;
+          if (sourceRows(ch, read16, reuse_.enabled(), b, e)) changed = true;
         });
         reuse_.sourceRowsWritten(changed);
         break;
