@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/field_numbers.h"
+#include "engine/finish_row.h"
 #include "engine/fractal_pixel.h"
 #include "engine/kernel_settings.h"
 #include "engine/padded_input.h"
@@ -17,7 +18,9 @@
 #include "engine/ray_kernel.h"
 #include "engine/render_state.h"
 #include "engine/saturate.h"
+#include "engine/sharpen_row.h"
 #include "engine/smooth_pixel.h"
+#include "engine/source_pixel.h"
 #include "engine/source_row.h"
 #include "engine/tone_curve.h"
 #include "engine/tone_row.h"
@@ -97,30 +100,6 @@ struct SourceMap {
   std::vector<int64_t> sy_;
 };
 
-// Source sample at 15-bit scale, alpha 32767 when there is none.
-template <bool k16>
-inline void readPixel(const uint8_t* row, int64_t sx, int32_t planes, int32_t s[4]) {
-  if (k16) {
-    const uint8_t* px = row + planes * sx * 2;
-    for (int c = 0; c < 3; ++c) s[c] = std::min(px[2 * c] | (px[2 * c + 1] << 8), 32767);
-    s[3] = planes > 3 ? std::min(px[6] | (px[7] << 8), 32767) : 32767;
-  } else {
-    const uint8_t* px = row + planes * sx;
-    for (int c = 0; c < 3; ++c) s[c] = px[c] * 128;
-    s[3] = planes > 3 ? px[3] * 128 : 32767;
-  }
-}
-
-inline int16_t sharpen(int32_t s, int32_t smoothed, int32_t gain) {
-  const int64_t x = s + ((static_cast<int64_t>(s) - smoothed) * gain) / 20;
-  return static_cast<int16_t>(limitTo<int64_t>(x, 0, 32767) / 128);
-}
-
-inline void store16(uint8_t* p, int32_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
 struct Chunk {
   RenderJob& job;
   const SourceMap& src;
@@ -183,12 +162,8 @@ void firstWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin
     if (stage.run) smoothRows(ch, gKernels[kW1], job.buffers[0], stage.raw, row);
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
     const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    int16_t* out = ch.pixel(1, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3, smoothed += 3) {
-      int32_t s[4];
-      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], smoothed[c], gain);
-    }
+    sharpenSourceRow(activeKernelForm(), in, ch.src.sx.data(), ch.src.identity, job.planes, k16, smoothed, job.width,
+                     gain, ch.pixel(1, row, 0));
   }
 }
 
@@ -217,12 +192,8 @@ void secondWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegi
   const RenderJob& job = ch.job;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     if (stage.run) smoothRows(ch, gKernels[kW2], job.buffers[2], stage.raw, row);
-    const int16_t* in = ch.pixel(2, row, 0);
     const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    int16_t* out = ch.pixel(3, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3, smoothed += 3) {
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, smoothed[c], gain);
-    }
+    sharpenOwnRow(activeKernelForm(), ch.pixel(2, row, 0), smoothed, job.width, gain, ch.pixel(3, row, 0));
   }
 }
 
@@ -235,43 +206,22 @@ void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
 }
 
 // Pass 5: second tone curve, mix with the source, selection, output.
-template <bool kRead16, bool kWrite16, bool kMask>
-void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, int64_t mix, int32_t rowBegin,
+void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, FinishRow finish, int32_t rowBegin,
                 int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const int32_t planes = job.planes;
-  const int64_t outStep = kWrite16 ? 2 * planes : planes;
   const KernelForm form = activeKernelForm();
+  const int64_t outStep = (finish.write16 ? 2 : 1) * int64_t{finish.planes};
+  int32_t toned[3 * kFinishSegment];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int64_t sy = ch.src.sy(row);
-    const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
-    const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
+    finish.source = ch.src.base + ch.src.rowBytes * sy;
+    finish.mask = ch.src.mask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
     const int16_t* lines = ch.pixel(4, row, 0);
     uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
-    int32_t toned[3 * kFinishSegment];
-    for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
-      const int32_t i = column % kFinishSegment;
-      if (i == 0) toneRow(form, curve, table, lines, std::min(kFinishSegment, job.width - column), 32767, toned);
-      const int64_t sx = ch.src.sx[column];
-      int32_t s[4];
-      readPixel<kRead16>(in, sx, planes, s);
-      int32_t v[3];
-      for (int c = 0; c < 3; ++c) {
-        const int64_t mixed = ((100 - mix) * s[c] + mix * toned[3 * i + c]) / 100;
-        v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
-      }
-      if (kMask) {
-        const int32_t m = maskRow[sx];
-        for (int c = 0; c < 3; ++c) v[c] = (m * v[c] + (255 - m) * s[c]) / 255;
-      }
-      const int32_t alpha = limitTo(s[3], 0, 32767);
-      if (kWrite16) {
-        for (int c = 0; c < 3; ++c) store16(out + 2 * c, v[c]);
-        if (planes > 3) store16(out + 6, alpha);
-      } else {
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
-        if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
-      }
+    for (int32_t first = 0; first < job.width; first += kFinishSegment) {
+      const int32_t n = std::min(kFinishSegment, job.width - first);
+      toneRow(form, curve, table, lines + 3 * int64_t{first}, n, 32767, toned);
+      finishRow(form, finish, first, n, toned, out + outStep * first);
     }
   }
 }
@@ -399,21 +349,17 @@ class FastPipeline final : public PassPipeline {
     const int32_t* prm = job.parameters;
     const ToneCurve curve(prm[kLinesModeRight], prm[kDepthRight], prm[kColorize]);
     const double* table = right_.forCurve(curve, prm[kLinesModeRight], prm[kDepthRight], prm[kColorize], pixels);
-    const int64_t mix = prm[kMix];
-    const bool write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
-    const bool masked = ch.src.mask != nullptr;
-    using Rows = void (*)(const Chunk&, const ToneCurve&, const double*, int64_t, int32_t, int32_t);
-    // [read16][write16][mask]; 8-bit reading with 16-bit writing cannot occur
-    // (only the Fit preview reads 8 bits from a 16-bit image) but is harmless.
-    static constexpr Rows kRows[2][2][2] = {
-        {{finishRows<false, false, false>, finishRows<false, false, true>},
-         {finishRows<false, true, false>, finishRows<false, true, true>}},
-        {{finishRows<true, false, false>, finishRows<true, false, true>},
-         {finishRows<true, true, false>, finishRows<true, true, true>}},
-    };
-    const Rows rows = kRows[read16][write16][masked];
+    FinishRow finish;
+    finish.sx = ch.src.sx.data();
+    finish.identity = ch.src.identity;
+    finish.planes = job.planes;
+    finish.read16 = read16;
+    // 8-bit reading with 16-bit writing cannot occur (only the Fit preview
+    // reads 8 bits from a 16-bit image) but is harmless.
+    finish.write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
+    finish.mix = prm[kMix];
     inBands(job, rowBegin, rowEnd, kFinishBandPixels,
-            [&](int32_t b, int32_t e) { rows(ch, curve, table, mix, b, e); });
+            [&](int32_t b, int32_t e) { finishRows(ch, curve, table, finish, b, e); });
   }
 
   // The padded copy of a kernel pass's input, made once per pass of a render
