@@ -1,12 +1,16 @@
 // Per-pixel cost of the two pixel operations on the sample photo, fast form
-// against the plain reference, for the kernels that common settings give.
+// against the plain reference, for the kernels that common settings give;
+// then the fractal tile sums alone in every kernel form (only these with
+// --tile-sums).
 #include <ctime>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/fractal_pixel.h"
+#include "engine/fractal_tile_sums.h"
 #include "engine/kernel_dispatch.h"
 #include "engine/ray_kernel.h"
 #include "engine/smooth_pixel.h"
@@ -61,10 +65,74 @@ RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, doub
   return k;
 }
 
+// The directional sums alone, as fractalRow's tiles take them, over `rows`
+// rows in the middle of a band tall enough that no ray meets the border.
+double tileSumsNsPerPixel(TileSumsFn sumTile, const RayKernel& k, const PaddedInput& in, int32_t firstRow,
+                          int32_t rows, std::vector<int32_t>& sums) {
+  sums.clear();
+  TileSums tile;
+  double seconds = 0;
+  for (int32_t row = firstRow; row < firstRow + rows; ++row) {
+    RowOffsets offsets;
+    offsets.build(k, in, row, true);
+    std::vector<int16_t> weights(static_cast<size_t>(offsets.steps), 0);
+    for (int32_t s = 0; s < k.stepCount; ++s) weights[s] = static_cast<int16_t>(k.stepWeights[s]);
+    std::vector<int32_t> pairs(weights.size() / 2);
+    for (size_t p = 0; p < pairs.size(); ++p)
+      pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(weights[2 * p]) |
+                                      (static_cast<uint32_t>(static_cast<uint16_t>(weights[2 * p + 1])) << 16));
+    const TileSteps steps{offsets.forward.data(), offsets.backward.data(), pairs.data(), weights.data(),
+                          offsets.steps};
+    timespec t0, t1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    for (int32_t column = 0; column < in.width(); column += kTile) {
+      const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+      sumTile(planes, steps, tile);
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    seconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+    // The last tile of every row, enough to tell a form that differs.
+    sums.insert(sums.end(), &tile.a[0][0][0], &tile.a[0][0][0] + sizeof(tile) / sizeof(int32_t));
+  }
+  return seconds * 1e9 / (double(in.width()) * rows);
+}
+
+// The fractal passes' kernels of the default preset at the Fit preview and
+// the final renders, on the photo repeated to the render's width.
+void tileSumsTable(const std::vector<int16_t>& in, int32_t w, int32_t h) {
+  std::printf("\ndirectional tile sums alone, CPU ns per pixel (vector forms best of 3)\n");
+  struct SumsCase { const char* name; int32_t width, radius; double base; };
+  for (const SumsCase& c : {SumsCase{"Fit 900x600, R22", 900, 22, -1}, SumsCase{"Fit 900x600, R103", 900, 103, -2},
+                            SumsCase{"1 MP 1224 wide, R29", 1224, 29, -1},
+                            SumsCase{"12 MP 4242 wide, R103", 4242, 103, -2}}) {
+    const int32_t rows = 16, height = 2 * c.radius + rows + 2;
+    const RayKernel k = kernel(c.radius, 0, c.base, 0, 0, 0, c.width, height);
+    std::vector<int16_t> band(size_t(c.width) * height * 3);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < c.width; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+          band[(size_t(y) * c.width + x) * 3 + ch] = in[(size_t(y % h) * w + x % w) * 3 + ch];
+    PaddedInput padded;
+    padded.build(band.data(), c.width, height, marginFor(k));
+    std::vector<int32_t> expected, got;
+    std::printf("%-24s N=%-3d", c.name, k.stepCount);
+    for (int32_t f = 0; f < kKernelFormCount; ++f) {
+      const KernelForm form = static_cast<KernelForm>(f);
+      if (!processorRuns(form)) continue;
+      double best = 1e300;
+      for (int i = 0; i < (form == KernelForm::portable ? 1 : 3); ++i)
+        best = std::min(best, tileSumsNsPerPixel(tileSumsFor(form), k, padded, c.radius, rows, got));
+      if (form == KernelForm::portable) expected = got;
+      std::printf("  %s %.1f%s", kernelFormName(form), best, got == expected ? "" : " DIFFER");
+    }
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 }  // namespace lumivex
 
-int main() {
+int main(int argc, char** argv) {
   using namespace lumivex;
   Image photo;
   std::string error;
@@ -77,6 +145,10 @@ int main() {
   for (size_t i = 0; i < size_t(w) * h; ++i)
     for (int c = 0; c < 3; ++c) in[3 * i + c] = photo.data[i * photo.planes + c];
 
+  if (argc > 1 && std::strcmp(argv[1], "--tile-sums") == 0) {
+    tileSumsTable(in, w, h);
+    return 0;
+  }
   std::printf("%dx%d photo, CPU ns per pixel (fast / reference)\n", w, h);
   struct WidthCase { const char* name; int32_t radius, shape; };
   for (const WidthCase& c : {WidthCase{"smooth R34 shape 10", 34, 10},
@@ -106,5 +178,7 @@ int main() {
     }
     resetKernelForm();
   }
+
+  tileSumsTable(in, w, h);
   return 0;
 }

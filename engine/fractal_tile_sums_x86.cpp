@@ -42,38 +42,82 @@ void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums&
   }
 }
 
+namespace {
+
+// Neighbouring rays read neighbouring samples at equal steps, so working on
+// several at once keeps most of the cache lines one ray needs in the
+// first-level cache from its neighbour, and one weight broadcast serves them
+// all. Four rays of three channels fill the AVX-512 registers; AVX2 takes two
+// rays of one channel.
+constexpr int kRaysAvx512 = 4;
+constexpr int kRaysAvx2 = 2;
+static_assert(16 % kRaysAvx512 == 0 && 16 % kRaysAvx2 == 0, "rays come in whole groups");
+
+// GCC folds a loaded vector into both unpacks that use it and so reads the
+// memory twice; the loads, not the arithmetic, limit these loops.
+template <typename V>
+inline void keepInRegister(V& v) {
+  asm("" : "+v"(v));
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
                                                   TileSums& sums) {
   const int32_t pairs = st.steps / 2;
-  for (int o = 0; o < 16; ++o) {
-    for (int side = 0; side < 2; ++side) {
-      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o * st.steps;
+  for (int side = 0; side < 2; ++side) {
+    for (int o0 = 0; o0 < 16; o0 += kRaysAvx2) {
+      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
         const int16_t* base = planes[c];
-        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        __m256i acc[kRaysAvx2][4];
+        for (auto& ray : acc)
+          for (__m256i& a : ray) a = _mm256_setzero_si256();
         for (int32_t p = 0; p < pairs; ++p) {
           const __m256i w = _mm256_set1_epi32(st.weightPairs[p]);
-          const int16_t* p0 = base + offsets[2 * p];
-          const int16_t* p1 = base + offsets[2 * p + 1];
-          const __m256i x0a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
-          const __m256i x0b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + 16));
-          const __m256i x1a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
-          const __m256i x1b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + 16));
-          // Within each 128-bit lane: acc0 pixels 0-3 | 8-11, acc1 4-7 | 12-15, acc2 and acc3 16 on.
-          acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(x0a, x1a), w));
-          acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(x0a, x1a), w));
-          acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(x0b, x1b), w));
-          acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(x0b, x1b), w));
+          for (int r = 0; r < kRaysAvx2; ++r) {
+            const int16_t* p0 = base + offsets[r * st.steps + 2 * p];
+            const int16_t* p1 = base + offsets[r * st.steps + 2 * p + 1];
+            __m256i x0a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
+            __m256i x0b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + 16));
+            __m256i x1a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
+            __m256i x1b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + 16));
+            keepInRegister(x0a);
+            keepInRegister(x0b);
+            keepInRegister(x1a);
+            keepInRegister(x1b);
+            // Within each 128-bit lane: [0] pixels 0-3 | 8-11, [1] 4-7 | 12-15, [2] and [3] 16 on.
+            __m256i* a = acc[r];
+            a[0] = _mm256_add_epi32(a[0], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0a, x1a), w));
+            a[1] = _mm256_add_epi32(a[1], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0a, x1a), w));
+            a[2] = _mm256_add_epi32(a[2], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0b, x1b), w));
+            a[3] = _mm256_add_epi32(a[3], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0b, x1b), w));
+          }
         }
-        int32_t* out = side == 0 ? sums.a[o][c] : sums.b[o][c];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(acc0, acc1, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(acc0, acc1, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(acc2, acc3, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), _mm256_permute2x128_si256(acc2, acc3, 0x31));
+        for (int r = 0; r < kRaysAvx2; ++r) {
+          const __m256i* a = acc[r];
+          int32_t* out = side == 0 ? sums.a[o0 + r][c] : sums.b[o0 + r][c];
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a[0], a[1], 0x20));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(a[0], a[1], 0x31));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a[2], a[3], 0x20));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), _mm256_permute2x128_si256(a[2], a[3], 0x31));
+        }
       }
     }
   }
 }
+
+namespace {
+
+// The multiply-add through asm: with the intrinsic GCC copies every
+// accumulator to a new register on each step, and with 24 accumulators
+// the copies cost more than the multiply-adds.
+__attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc, __m512i pairs, __m512i w) {
+  asm("vpdpwssd %2, %1, %0" : "+v"(acc) : "v"(pairs), "v"(w));
+  return acc;
+}
+
+}  // namespace
 
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                 const TileSteps& st,
@@ -83,25 +127,32 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(c
   // 24-27 and hi 4-7, 12-15, 20-23, 28-31; these put them back in order.
   const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
   const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-  for (int o = 0; o < 16; ++o) {
-    for (int side = 0; side < 2; ++side) {
-      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o * st.steps;
-      __m512i lo[3], hi[3];
-      for (int c = 0; c < 3; ++c) lo[c] = hi[c] = _mm512_setzero_si512();
+  for (int side = 0; side < 2; ++side) {
+    for (int o0 = 0; o0 < 16; o0 += kRaysAvx512) {
+      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
+      __m512i lo[kRaysAvx512][3], hi[kRaysAvx512][3];
+      for (int r = 0; r < kRaysAvx512; ++r)
+        for (int c = 0; c < 3; ++c) lo[r][c] = hi[r][c] = _mm512_setzero_si512();
       for (int32_t p = 0; p < pairs; ++p) {
         const __m512i w = _mm512_set1_epi32(st.weightPairs[p]);
-        const int32_t off0 = offsets[2 * p], off1 = offsets[2 * p + 1];
-        for (int c = 0; c < 3; ++c) {
-          const __m512i x0 = _mm512_loadu_si512(planes[c] + off0);
-          const __m512i x1 = _mm512_loadu_si512(planes[c] + off1);
-          lo[c] = _mm512_dpwssd_epi32(lo[c], _mm512_unpacklo_epi16(x0, x1), w);
-          hi[c] = _mm512_dpwssd_epi32(hi[c], _mm512_unpackhi_epi16(x0, x1), w);
+        for (int r = 0; r < kRaysAvx512; ++r) {
+          const int32_t off0 = offsets[r * st.steps + 2 * p], off1 = offsets[r * st.steps + 2 * p + 1];
+          for (int c = 0; c < 3; ++c) {
+            __m512i x0 = _mm512_loadu_si512(planes[c] + off0);
+            __m512i x1 = _mm512_loadu_si512(planes[c] + off1);
+            keepInRegister(x0);
+            keepInRegister(x1);
+            lo[r][c] = dotAdd(lo[r][c], _mm512_unpacklo_epi16(x0, x1), w);
+            hi[r][c] = dotAdd(hi[r][c], _mm512_unpackhi_epi16(x0, x1), w);
+          }
         }
       }
-      for (int c = 0; c < 3; ++c) {
-        int32_t* out = side == 0 ? sums.a[o][c] : sums.b[o][c];
-        _mm512_storeu_si512(out, _mm512_permutex2var_epi32(lo[c], firstHalf, hi[c]));
-        _mm512_storeu_si512(out + 16, _mm512_permutex2var_epi32(lo[c], secondHalf, hi[c]));
+      for (int r = 0; r < kRaysAvx512; ++r) {
+        for (int c = 0; c < 3; ++c) {
+          int32_t* out = side == 0 ? sums.a[o0 + r][c] : sums.b[o0 + r][c];
+          _mm512_storeu_si512(out, _mm512_permutex2var_epi32(lo[r][c], firstHalf, hi[r][c]));
+          _mm512_storeu_si512(out + 16, _mm512_permutex2var_epi32(lo[r][c], secondHalf, hi[r][c]));
+        }
       }
     }
   }
