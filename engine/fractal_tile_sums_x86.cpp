@@ -9,49 +9,22 @@
 
 namespace lumivex {
 
-void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) {
-  const int32_t pairs = st.steps / 2;
-  for (int o = 0; o < 16; ++o) {
-    for (int side = 0; side < 2; ++side) {
-      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o * st.steps;
-      for (int c = 0; c < 3; ++c) {
-        int32_t* out = side == 0 ? sums.a[o][c] : sums.b[o][c];
-        for (int half = 0; half < kTile; half += 16) {
-          const int16_t* base = planes[c] + half;
-          __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-          for (int32_t p = 0; p < pairs; ++p) {
-            const __m128i w = _mm_set1_epi32(st.weightPairs[p]);
-            const int16_t* p0 = base + offsets[2 * p];
-            const int16_t* p1 = base + offsets[2 * p + 1];
-            const __m128i x0a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
-            const __m128i x0b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 8));
-            const __m128i x1a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
-            const __m128i x1b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 8));
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(x0a, x1a), w));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(x0a, x1a), w));
-            acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(x0b, x1b), w));
-            acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(x0b, x1b), w));
-          }
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half), acc0);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half + 4), acc1);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half + 8), acc2);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + half + 12), acc3);
-        }
-      }
-    }
-  }
-}
-
 namespace {
 
 // Neighbouring rays read neighbouring samples at equal steps, so working on
 // several at once keeps most of the cache lines one ray needs in the
 // first-level cache from its neighbour, and one weight broadcast serves them
-// all. Four rays of three channels fill the AVX-512 registers; AVX2 takes two
-// rays of one channel.
+// all. Four rays of three channels fill the AVX-512 registers; AVX2 and SSE2
+// take two rays of one channel, SSE2 one ray in the 32-bit build, which has
+// only eight vector registers.
 constexpr int kRaysAvx512 = 4;
 constexpr int kRaysAvx2 = 2;
-static_assert(16 % kRaysAvx512 == 0 && 16 % kRaysAvx2 == 0, "rays come in whole groups");
+#if defined(__x86_64__)
+constexpr int kRaysSse2 = 2;
+#else
+constexpr int kRaysSse2 = 1;
+#endif
+static_assert(16 % kRaysAvx512 == 0 && 16 % kRaysAvx2 == 0 && 16 % kRaysSse2 == 0, "rays come in whole groups");
 
 // GCC folds a loaded vector into both unpacks that use it and so reads the
 // memory twice; the loads, not the arithmetic, limit these loops.
@@ -61,6 +34,43 @@ inline void keepInRegister(V& v) {
 }
 
 }  // namespace
+
+void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) {
+  const int32_t pairs = st.steps / 2;
+  for (int side = 0; side < 2; ++side) {
+    for (int o0 = 0; o0 < 16; o0 += kRaysSse2) {
+      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
+      for (int c = 0; c < 3; ++c) {
+        for (int half = 0; half < kTile; half += 16) {
+          const int16_t* base = planes[c] + half;
+          __m128i acc[kRaysSse2][4];
+          for (auto& ray : acc)
+            for (__m128i& a : ray) a = _mm_setzero_si128();
+          for (int32_t p = 0; p < pairs; ++p) {
+            const __m128i w = _mm_set1_epi32(st.weightPairs[p]);
+            for (int r = 0; r < kRaysSse2; ++r) {
+              const int16_t* p0 = base + offsets[r * st.steps + 2 * p];
+              const int16_t* p1 = base + offsets[r * st.steps + 2 * p + 1];
+              const __m128i x0a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+              const __m128i x0b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 8));
+              const __m128i x1a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+              const __m128i x1b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 8));
+              __m128i* a = acc[r];
+              a[0] = _mm_add_epi32(a[0], _mm_madd_epi16(_mm_unpacklo_epi16(x0a, x1a), w));
+              a[1] = _mm_add_epi32(a[1], _mm_madd_epi16(_mm_unpackhi_epi16(x0a, x1a), w));
+              a[2] = _mm_add_epi32(a[2], _mm_madd_epi16(_mm_unpacklo_epi16(x0b, x1b), w));
+              a[3] = _mm_add_epi32(a[3], _mm_madd_epi16(_mm_unpackhi_epi16(x0b, x1b), w));
+            }
+          }
+          for (int r = 0; r < kRaysSse2; ++r) {
+            int32_t* out = (side == 0 ? sums.a[o0 + r][c] : sums.b[o0 + r][c]) + half;
+            for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), acc[r][i]);
+          }
+        }
+      }
+    }
+  }
+}
 
 __attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
                                                   TileSums& sums) {
