@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/field_numbers.h"
+#include "engine/finish_row.h"
 #include "engine/fractal_pixel.h"
 #include "engine/kernel_settings.h"
 #include "engine/padded_input.h"
@@ -17,8 +18,12 @@
 #include "engine/ray_kernel.h"
 #include "engine/render_state.h"
 #include "engine/saturate.h"
+#include "engine/sharpen_row.h"
 #include "engine/smooth_pixel.h"
+#include "engine/source_pixel.h"
+#include "engine/source_row.h"
 #include "engine/tone_curve.h"
+#include "engine/tone_row.h"
 #include "engine/worker_pool.h"
 
 namespace lumivex {
@@ -30,6 +35,8 @@ constexpr int32_t kToneLevels = 32768;
 constexpr int64_t kToneTablePixels = 16384;
 constexpr int64_t kKernelBandPixels = 2048;
 constexpr int64_t kFinishBandPixels = 2048;
+// Pixels toned at once by the finishing pass.
+constexpr int32_t kFinishSegment = 256;
 
 // The curve of every 15-bit level, for one (mode, depth, colorize).
 class ToneTable {
@@ -39,7 +46,7 @@ class ToneTable {
     if (pixels < kToneTablePixels) return nullptr;
     if (!valid_ || mode != mode_ || depth != depth_ || colorize != colorize_) {
       values_.resize(kToneLevels);
-      for (int32_t level = 0; level < kToneLevels; ++level) values_[level] = curve.curve(curveInput(curve, level));
+      for (int32_t level = 0; level < kToneLevels; ++level) values_[level] = curve.curve(toneInput(curve, level));
       mode_ = mode;
       depth_ = depth;
       colorize_ = colorize;
@@ -48,26 +55,11 @@ class ToneTable {
     return values_.data();
   }
 
-  static double curveInput(const ToneCurve& curve, int32_t level) {
-    const double x = level / 32767.0;
-    return curve.inverted() ? 1 - x : x;
-  }
-
  private:
   std::vector<double> values_;
   bool valid_ = false;
   int32_t mode_ = 0, depth_ = 0, colorize_ = 0;
 };
-
-// The tone curve of one pixel of a 15-bit buffer; the same doubles as ToneCurve::apply.
-inline Rgb toneOf(const ToneCurve& curve, const double* table, const int16_t* px) {
-  double y[3], cy[3];
-  for (int c = 0; c < 3; ++c) {
-    y[c] = ToneTable::curveInput(curve, px[c]);
-    cy[c] = (table && px[c] >= 0) ? table[px[c]] : curve.curve(y[c]);
-  }
-  return curve.mapWithCurves(y, cy);
-}
 
 // Where each target column and row reads the source.
 struct SourceMap {
@@ -76,6 +68,7 @@ struct SourceMap {
   const uint8_t* mask = nullptr;
   int64_t maskRowBytes = 0;
   std::vector<int64_t> sx;  // per target column
+  bool identity = false;    // sx[column] == column throughout
 
   int64_t sy(int32_t row) const { return sy_[row - firstRow_]; }
 
@@ -92,7 +85,11 @@ struct SourceMap {
       return limitTo<int64_t>(p, 0, std::max(limit - 1, 0));
     };
     sx.resize(static_cast<size_t>(job.width));
-    for (int32_t column = 0; column < job.width; ++column) sx[column] = position(column, st.viewOriginX, st.imageWidth);
+    identity = true;
+    for (int32_t column = 0; column < job.width; ++column) {
+      sx[column] = position(column, st.viewOriginX, st.imageWidth);
+      identity = identity && sx[column] == column;
+    }
     firstRow_ = rowBegin;
     sy_.resize(static_cast<size_t>(rowEnd - rowBegin));
     for (int32_t row = rowBegin; row < rowEnd; ++row) sy_[row - rowBegin] = position(row, st.viewOriginY, st.imageHeight);
@@ -102,30 +99,6 @@ struct SourceMap {
   int32_t firstRow_ = 0;
   std::vector<int64_t> sy_;
 };
-
-// Source sample at 15-bit scale, alpha 32767 when there is none.
-template <bool k16>
-inline void readPixel(const uint8_t* row, int64_t sx, int32_t planes, int32_t s[4]) {
-  if (k16) {
-    const uint8_t* px = row + planes * sx * 2;
-    for (int c = 0; c < 3; ++c) s[c] = std::min(px[2 * c] | (px[2 * c + 1] << 8), 32767);
-    s[3] = planes > 3 ? std::min(px[6] | (px[7] << 8), 32767) : 32767;
-  } else {
-    const uint8_t* px = row + planes * sx;
-    for (int c = 0; c < 3; ++c) s[c] = px[c] * 128;
-    s[3] = planes > 3 ? px[3] * 128 : 32767;
-  }
-}
-
-inline int16_t sharpen(int32_t s, int32_t smoothed, int32_t gain) {
-  const int64_t x = s + ((static_cast<int64_t>(s) - smoothed) * gain) / 20;
-  return static_cast<int16_t>(limitTo<int64_t>(x, 0, 32767) / 128);
-}
-
-inline void store16(uint8_t* p, int32_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
 
 struct Chunk {
   RenderJob& job;
@@ -138,22 +111,13 @@ struct Chunk {
 };
 
 // Returns true when any sample differs from what the buffer held.
-template <bool k16>
-bool sourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
+bool sourceRows(const Chunk& ch, bool read16, bool compare, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
   bool changed = false;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    int16_t* out = ch.pixel(0, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3) {
-      int32_t s[4];
-      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) {
-        const int16_t v = static_cast<int16_t>(s[c] / 128);
-        changed |= out[c] != v;
-        out[c] = v;
-      }
-    }
+    changed |= sourceRow(in, ch.src.sx.data(), ch.src.identity, job.width, job.planes, read16, compare,
+                         ch.pixel(0, row, 0));
   }
   return changed;
 }
@@ -191,20 +155,36 @@ struct Stage {
   bool run;
 };
 
+// Row `row` of a width kernel's result, for the sharpening after it, which
+// must not write where it reads: where the result's place is the pass's own
+// output (`outBuffer`), the row goes to `own` instead.
+const int16_t* smoothedRow(const Chunk& ch, const RayKernel& kernel, const int16_t* input, Stage stage,
+                           int outBuffer, int32_t row, std::vector<int16_t>& own) {
+  const int64_t width = ch.job.width;
+  int16_t* place = stage.raw + 3 * width * row;
+  const bool shared = stage.raw == ch.buffers[outBuffer];
+  if (!stage.run) return place;
+  if (shared && ch.padded) {
+    own.resize(3 * static_cast<size_t>(width));
+    smoothRowInto(kernel, *ch.padded, row, own.data());
+    return own.data();
+  }
+  smoothRows(ch, kernel, input, stage.raw, row);
+  if (!shared) return place;
+  own.assign(place, place + 3 * width);
+  return own.data();
+}
+
 // Pass 1: W1, then sharpened against the source.
 template <bool k16>
 void firstWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
+  std::vector<int16_t> own;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    if (stage.run) smoothRows(ch, gKernels[kW1], ch.buffers[0], stage.raw, row);
+    const int16_t* smoothed = smoothedRow(ch, gKernels[kW1], ch.buffers[0], stage, 1, row, own);
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    int16_t* out = ch.pixel(1, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3, smoothed += 3) {
-      int32_t s[4];
-      readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(s[c], smoothed[c], gain);
-    }
+    sharpenSourceRow(activeKernelForm(), in, ch.src.sx.data(), ch.src.identity, job.planes, k16, smoothed, job.width,
+                     gain, ch.pixel(1, row, 0));
   }
 }
 
@@ -224,34 +204,18 @@ void firstFractalRows(const Chunk& ch, Stage stage, const ToneCurve& curve, cons
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     if (stage.run) fractalRows(ch, gKernels[kF1], row, ch.buffers[1], stage.raw);
     const int16_t* lines = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    int16_t* out = ch.pixel(2, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, out += 3, lines += 3) {
-      const Rgb o = toneOf(curve, table, lines);
-      for (int c = 0; c < 3; ++c) out[c] = truncToInt16(o.c[c] * 255);
-    }
+    toneRow(activeKernelForm(), curve, table, lines, job.width, 255, ch.pixel(2, row, 0));
   }
 }
 
-// Pass 3: W2, then sharpened against its own input. When the pass works in
-// one buffer (input = output), each row's smoothing goes to a row of its own,
-// as the sharpening still reads the input row.
+// Pass 3: W2, then sharpened against its own input (which a final render
+// overwrites with the output, pixel by pixel after reading it).
 void secondWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const bool inPlace = stage.run && ch.padded && ch.buffers[2] == ch.buffers[3] && stage.raw == ch.buffers[3];
-  std::vector<int16_t> rowOfRaw(inPlace ? 3 * static_cast<size_t>(job.width) : 0);
+  std::vector<int16_t> own;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
-    if (inPlace) {
-      smoothRowInto(gKernels[kW2], *ch.padded, row, rowOfRaw.data());
-      smoothed = rowOfRaw.data();
-    } else if (stage.run) {
-      smoothRows(ch, gKernels[kW2], ch.buffers[2], stage.raw, row);
-    }
-    const int16_t* in = ch.pixel(2, row, 0);
-    int16_t* out = ch.pixel(3, row, 0);
-    for (int32_t column = 0; column < job.width; ++column, in += 3, out += 3, smoothed += 3) {
-      for (int c = 0; c < 3; ++c) out[c] = sharpen(in[c] * 128, smoothed[c], gain);
-    }
+    const int16_t* smoothed = smoothedRow(ch, gKernels[kW2], ch.buffers[2], stage, 3, row, own);
+    sharpenOwnRow(activeKernelForm(), ch.pixel(2, row, 0), smoothed, job.width, gain, ch.pixel(3, row, 0));
   }
 }
 
@@ -263,40 +227,22 @@ void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
 }
 
 // Pass 5: second tone curve, mix with the source, selection, output.
-template <bool kRead16, bool kWrite16, bool kMask>
-void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, int64_t mix, int32_t rowBegin,
+void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, FinishRow finish, int32_t rowBegin,
                 int32_t rowEnd) {
   const RenderJob& job = ch.job;
-  const int32_t planes = job.planes;
-  const int64_t outStep = kWrite16 ? 2 * planes : planes;
+  const KernelForm form = activeKernelForm();
+  const int64_t outStep = (finish.write16 ? 2 : 1) * int64_t{finish.planes};
+  int32_t toned[3 * kFinishSegment];
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int64_t sy = ch.src.sy(row);
-    const uint8_t* in = ch.src.base + ch.src.rowBytes * sy;
-    const uint8_t* maskRow = kMask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
+    finish.source = ch.src.base + ch.src.rowBytes * sy;
+    finish.mask = ch.src.mask ? ch.src.mask + ch.src.maskRowBytes * sy : nullptr;
     const int16_t* lines = ch.pixel(4, row, 0);
     uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
-    for (int32_t column = 0; column < job.width; ++column, lines += 3, out += outStep) {
-      const int64_t sx = ch.src.sx[column];
-      int32_t s[4];
-      readPixel<kRead16>(in, sx, planes, s);
-      const Rgb o = toneOf(curve, table, lines);
-      int32_t v[3];
-      for (int c = 0; c < 3; ++c) {
-        const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * 32767)) / 100;
-        v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
-      }
-      if (kMask) {
-        const int32_t m = maskRow[sx];
-        for (int c = 0; c < 3; ++c) v[c] = (m * v[c] + (255 - m) * s[c]) / 255;
-      }
-      const int32_t alpha = limitTo(s[3], 0, 32767);
-      if (kWrite16) {
-        for (int c = 0; c < 3; ++c) store16(out + 2 * c, v[c]);
-        if (planes > 3) store16(out + 6, alpha);
-      } else {
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
-        if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
-      }
+    for (int32_t first = 0; first < job.width; first += kFinishSegment) {
+      const int32_t n = std::min(kFinishSegment, job.width - first);
+      toneRow(form, curve, table, lines + 3 * int64_t{first}, n, 32767, toned);
+      finishRow(form, finish, first, n, toned, out + outStep * first);
     }
   }
 }
@@ -375,7 +321,7 @@ class FastPipeline final : public PassPipeline {
       case 0: {
         std::atomic<bool> changed{false};
         inBands(job, rowBegin, rowEnd, kFinishBandPixels, [&](int32_t b, int32_t e) {
-          if (read16 ? sourceRows<true>(ch, b, e) : sourceRows<false>(ch, b, e)) changed = true;
+          if (sourceRows(ch, read16, reuse_.enabled(), b, e)) changed = true;
         });
         reuse_.sourceRowsWritten(changed);
         break;
@@ -434,21 +380,17 @@ class FastPipeline final : public PassPipeline {
     const int32_t* prm = job.parameters;
     const ToneCurve curve(prm[kLinesModeRight], prm[kDepthRight], prm[kColorize]);
     const double* table = right_.forCurve(curve, prm[kLinesModeRight], prm[kDepthRight], prm[kColorize], pixels);
-    const int64_t mix = prm[kMix];
-    const bool write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
-    const bool masked = ch.src.mask != nullptr;
-    using Rows = void (*)(const Chunk&, const ToneCurve&, const double*, int64_t, int32_t, int32_t);
-    // [read16][write16][mask]; 8-bit reading with 16-bit writing cannot occur
-    // (only the Fit preview reads 8 bits from a 16-bit image) but is harmless.
-    static constexpr Rows kRows[2][2][2] = {
-        {{finishRows<false, false, false>, finishRows<false, false, true>},
-         {finishRows<false, true, false>, finishRows<false, true, true>}},
-        {{finishRows<true, false, false>, finishRows<true, false, true>},
-         {finishRows<true, true, false>, finishRows<true, true, true>}},
-    };
-    const Rows rows = kRows[read16][write16][masked];
+    FinishRow finish;
+    finish.sx = ch.src.sx.data();
+    finish.identity = ch.src.identity;
+    finish.planes = job.planes;
+    finish.read16 = read16;
+    // 8-bit reading with 16-bit writing cannot occur (only the Fit preview
+    // reads 8 bits from a 16-bit image) but is harmless.
+    finish.write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
+    finish.mix = prm[kMix];
     inBands(job, rowBegin, rowEnd, kFinishBandPixels,
-            [&](int32_t b, int32_t e) { rows(ch, curve, table, mix, b, e); });
+            [&](int32_t b, int32_t e) { finishRows(ch, curve, table, finish, b, e); });
   }
 
   // The padded copy of a kernel pass's input, made once per pass of a render

@@ -1,12 +1,15 @@
 # The portable engine tests built for Windows: the same checked-in outputs
 # must come out of the x64 and the x86 build. The 32-bit tree runs emulated,
-# so it runs the cheap ones: the correctly rounded functions, the tone curve
-# and the checked-in outputs (and
+# so it runs the cheap ones: the correctly rounded functions, the tone curve,
+# the per-pixel steps over rows and the checked-in outputs (and
 # nothing that starts more than one extra thread, which the emulator cannot host).
 set(engine_test_dir ${CMAKE_SOURCE_DIR}/tests/native)
 set(engine_test_sources
   ${engine_test_dir}/exact_math_test.cpp
   ${engine_test_dir}/tone_curve_test.cpp
+  ${engine_test_dir}/tone_row_test.cpp
+  ${engine_test_dir}/finish_row_test.cpp
+  ${engine_test_dir}/sharpen_row_test.cpp
   ${engine_test_dir}/engine_golden_test.cpp)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   list(APPEND engine_test_sources

@@ -1,0 +1,77 @@
+#include "engine/source_row.h"
+
+#include <algorithm>
+
+namespace lumivex {
+
+namespace {
+
+// A 15-bit sample over 128: an 8-bit sample is already that (x 128 / 128),
+// a 16-bit one is limited to 32767 first; both are non-negative, so the
+// quotient is a shift.
+template <bool k16>
+inline int32_t sampleAt(const uint8_t* p) {
+  if (k16) return std::min(p[0] | (p[1] << 8), 32767) >> 7;
+  return p[0];
+}
+
+// Columns read in order; three planes make the row one run of samples.
+template <bool k16, bool kCompare, int32_t kPlanes>
+bool identityRow(const uint8_t* in, int32_t width, int32_t planes, int16_t* out) {
+  constexpr int32_t bytes = k16 ? 2 : 1;
+  int32_t diff = 0;
+  if (kPlanes == 3) {
+    const int64_t n = 3 * static_cast<int64_t>(width);
+    for (int64_t k = 0; k < n; ++k) {
+      const int32_t v = sampleAt<k16>(in + bytes * k);
+      if (kCompare) diff |= out[k] ^ v;
+      out[k] = static_cast<int16_t>(v);
+    }
+    return !kCompare || diff != 0;
+  }
+  const int64_t step = int64_t{kPlanes ? kPlanes : planes} * bytes;
+  for (int32_t i = 0; i < width; ++i, in += step, out += 3) {
+    for (int c = 0; c < 3; ++c) {
+      const int32_t v = sampleAt<k16>(in + bytes * c);
+      if (kCompare) diff |= out[c] ^ v;
+      out[c] = static_cast<int16_t>(v);
+    }
+  }
+  return !kCompare || diff != 0;
+}
+
+template <bool k16, bool kCompare>
+bool mappedRow(const uint8_t* in, const int64_t* sx, int32_t width, int32_t planes, int16_t* out) {
+  constexpr int32_t bytes = k16 ? 2 : 1;
+  const int64_t step = int64_t{planes} * bytes;
+  int32_t diff = 0;
+  for (int32_t i = 0; i < width; ++i, out += 3) {
+    const uint8_t* px = in + step * sx[i];
+    for (int c = 0; c < 3; ++c) {
+      const int32_t v = sampleAt<k16>(px + bytes * c);
+      if (kCompare) diff |= out[c] ^ v;
+      out[c] = static_cast<int16_t>(v);
+    }
+  }
+  return !kCompare || diff != 0;
+}
+
+template <bool k16, bool kCompare>
+bool rowOf(const uint8_t* in, const int64_t* sx, bool identity, int32_t width, int32_t planes, int16_t* out) {
+  if (!identity) return mappedRow<k16, kCompare>(in, sx, width, planes, out);
+  if (planes == 3) return identityRow<k16, kCompare, 3>(in, width, planes, out);
+  if (planes == 4) return identityRow<k16, kCompare, 4>(in, width, planes, out);
+  return identityRow<k16, kCompare, 0>(in, width, planes, out);
+}
+
+}  // namespace
+
+bool sourceRow(const uint8_t* in, const int64_t* sx, bool identity, int32_t width, int32_t planes, bool read16,
+               bool compare, int16_t* out) {
+  using Row = bool (*)(const uint8_t*, const int64_t*, bool, int32_t, int32_t, int16_t*);
+  static constexpr Row kRows[2][2] = {{rowOf<false, false>, rowOf<false, true>},
+                                      {rowOf<true, false>, rowOf<true, true>}};
+  return kRows[read16][compare](in, sx, identity, width, planes, out);
+}
+
+}  // namespace lumivex
