@@ -77,6 +77,12 @@ struct Samples {
 
 template <bool kRead16>
 void gather(const FinishRow& r, int32_t first, int32_t n, Samples& x) {
+  if (!kRead16 && r.identity && r.planes == 3 && !r.mask) {
+    // One run of 8-bit samples; three planes leave no alpha to write.
+    const uint8_t* in = r.source + 3 * int64_t{first};
+    for (int32_t k = 0; k < 3 * n; ++k) x.s[k] = in[k] * 128;
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const int64_t sx = r.identity ? first + i : r.sx[first + i];
     int32_t s[4];

@@ -15,38 +15,14 @@ inline int32_t sampleAt(const uint8_t* p) {
   return p[0];
 }
 
-// Columns read in order; three planes make the row one run of samples.
-template <bool k16, bool kCompare, int32_t kPlanes>
-bool identityRow(const uint8_t* in, int32_t width, int32_t planes, int16_t* out) {
-  constexpr int32_t bytes = k16 ? 2 : 1;
-  int32_t diff = 0;
-  if (kPlanes == 3) {
-    const int64_t n = 3 * static_cast<int64_t>(width);
-    for (int64_t k = 0; k < n; ++k) {
-      const int32_t v = sampleAt<k16>(in + bytes * k);
-      if (kCompare) diff |= out[k] ^ v;
-      out[k] = static_cast<int16_t>(v);
-    }
-    return !kCompare || diff != 0;
-  }
-  const int64_t step = int64_t{kPlanes ? kPlanes : planes} * bytes;
-  for (int32_t i = 0; i < width; ++i, in += step, out += 3) {
-    for (int c = 0; c < 3; ++c) {
-      const int32_t v = sampleAt<k16>(in + bytes * c);
-      if (kCompare) diff |= out[c] ^ v;
-      out[c] = static_cast<int16_t>(v);
-    }
-  }
-  return !kCompare || diff != 0;
-}
-
+// Pixel by pixel, of column sx[i], or i where sx is null.
 template <bool k16, bool kCompare>
-bool mappedRow(const uint8_t* in, const int64_t* sx, int32_t width, int32_t planes, int16_t* out) {
+bool pixelRow(const uint8_t* in, const int64_t* sx, int32_t width, int32_t planes, int16_t* out) {
   constexpr int32_t bytes = k16 ? 2 : 1;
   const int64_t step = int64_t{planes} * bytes;
   int32_t diff = 0;
   for (int32_t i = 0; i < width; ++i, out += 3) {
-    const uint8_t* px = in + step * sx[i];
+    const uint8_t* px = in + step * (sx ? sx[i] : i);
     for (int c = 0; c < 3; ++c) {
       const int32_t v = sampleAt<k16>(px + bytes * c);
       if (kCompare) diff |= out[c] ^ v;
@@ -56,12 +32,24 @@ bool mappedRow(const uint8_t* in, const int64_t* sx, int32_t width, int32_t plan
   return !kCompare || diff != 0;
 }
 
+// Columns read in order from pixels of three samples: the row is one run.
+template <bool k16, bool kCompare>
+bool runRow(const uint8_t* in, int32_t width, int16_t* out) {
+  constexpr int32_t bytes = k16 ? 2 : 1;
+  const int64_t n = 3 * static_cast<int64_t>(width);
+  int32_t diff = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    const int32_t v = sampleAt<k16>(in + bytes * k);
+    if (kCompare) diff |= out[k] ^ v;
+    out[k] = static_cast<int16_t>(v);
+  }
+  return !kCompare || diff != 0;
+}
+
 template <bool k16, bool kCompare>
 bool rowOf(const uint8_t* in, const int64_t* sx, bool identity, int32_t width, int32_t planes, int16_t* out) {
-  if (!identity) return mappedRow<k16, kCompare>(in, sx, width, planes, out);
-  if (planes == 3) return identityRow<k16, kCompare, 3>(in, width, planes, out);
-  if (planes == 4) return identityRow<k16, kCompare, 4>(in, width, planes, out);
-  return identityRow<k16, kCompare, 0>(in, width, planes, out);
+  if (identity && planes == 3) return runRow<k16, kCompare>(in, width, out);
+  return pixelRow<k16, kCompare>(in, identity ? nullptr : sx, width, planes, out);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ set(engine_test_sources
   ${engine_test_dir}/tone_row_test.cpp
   ${engine_test_dir}/finish_row_test.cpp
   ${engine_test_dir}/sharpen_row_test.cpp
+  ${engine_test_dir}/source_row_test.cpp
   ${engine_test_dir}/engine_golden_test.cpp)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   list(APPEND engine_test_sources
