@@ -55,6 +55,8 @@ void PaddedInput::copy(const int16_t* input) {
     hi = std::max(hi, bandHi);
   });
   maxAbs_ = std::max(-lo, hi);
+  lowest_ = lo;
+  highest_ = hi;
 }
 
 void PaddedInput::copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi) {

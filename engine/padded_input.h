@@ -41,6 +41,8 @@ class PaddedInput {
   const int16_t* source() const { return source_; }
   // The largest magnitude of any sample (bounds the sums of the row forms).
   int32_t maxAbs() const { return maxAbs_; }
+  // Whether every sample lies in lo..hi.
+  bool within(int32_t lo, int32_t hi) const { return lo <= lowest_ && highest_ <= hi; }
 
  private:
   void setGeometry(int32_t width, int32_t height, int32_t margin);
@@ -51,7 +53,7 @@ class PaddedInput {
   int16_t* planes_[3] = {};
   size_t planeSize_ = 0;
   std::ptrdiff_t stride_ = 0;
-  int32_t margin_ = 0, width_ = 0, height_ = 0, maxAbs_ = 0;
+  int32_t margin_ = 0, width_ = 0, height_ = 0, maxAbs_ = 0, lowest_ = 0, highest_ = 0;
   const int16_t* source_ = nullptr;
 };
 

@@ -99,8 +99,8 @@ int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_
 #if defined(__x86_64__)
   const KernelForm form = activeKernelForm();
   if (form >= KernelForm::avx2 && narrow) {
-    const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
-                             outRow, in.width()};
+    const SmoothRowArgs args{&k,     {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
+                             outRow, in.width(), in.within(0, 255)};
     column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif

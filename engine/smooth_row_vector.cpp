@@ -49,7 +49,9 @@ __attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& args) {
+// kInTable: the samples need no limiting to the cost table's range.
+template <bool kInTable>
+__attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -83,12 +85,12 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& a
         __m256i stepCost = _mm256_setzero_si256();
         for (int c = 0; c < 3; ++c) {
           // Lanes that have stopped read nothing.
+          const __m256i ib = kInTable ? b[c] : toneIndex(b[c]);
+          const __m256i ia = kInTable ? a[c] : toneIndex(a[c]);
           stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
-                                                                            _mm256_add_epi32(row[c], toneIndex(b[c])),
-                                                                            active, 4));
+                                                                            _mm256_add_epi32(row[c], ib), active, 4));
           stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
-                                                                            _mm256_add_epi32(row[c], toneIndex(a[c])),
-                                                                            active, 4));
+                                                                            _mm256_add_epi32(row[c], ia), active, 4));
         }
         energy = _mm256_sub_epi32(energy, _mm256_mullo_epi32(stepCost, _mm256_set1_epi32(lengths[s])));
         // A lane whose budget falls below 10 stops here, without this step.
@@ -112,6 +114,10 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2(const SmoothRowArgs& a
     }
   }
   return x;
+}
+
+int32_t smoothColumnsAvx2(const SmoothRowArgs& args) {
+  return args.samplesInTable ? smoothColumnsAvx2In<true>(args) : smoothColumnsAvx2In<false>(args);
 }
 
 // GCC 12 takes the intrinsics' deliberately undefined vectors for
@@ -138,7 +144,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i toneIndex16(__m512i v
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512(const SmoothRowArgs& args) {
+template <bool kInTable>
+__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -171,12 +178,12 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512(const Sm
         const __m512i weight = divideBy100x16(_mm512_mullo_epi32(_mm512_set1_epi32(weights[s]), energy));
         __m512i stepCost = _mm512_setzero_si512();
         for (int c = 0; c < 3; ++c) {
+          const __m512i ib = kInTable ? b[c] : toneIndex16(b[c]);
+          const __m512i ia = kInTable ? a[c] : toneIndex16(a[c]);
           stepCost = _mm512_add_epi32(
-              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
-                                                    _mm512_add_epi32(row[c], toneIndex16(b[c])), cost, 4));
+              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, _mm512_add_epi32(row[c], ib), cost, 4));
           stepCost = _mm512_add_epi32(
-              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
-                                                    _mm512_add_epi32(row[c], toneIndex16(a[c])), cost, 4));
+              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, _mm512_add_epi32(row[c], ia), cost, 4));
         }
         energy = _mm512_sub_epi32(energy, _mm512_mullo_epi32(stepCost, _mm512_set1_epi32(lengths[s])));
         // A lane whose budget falls below 10 stops here, without this step.
@@ -199,6 +206,10 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512(const Sm
     }
   }
   return args.columns;
+}
+
+int32_t smoothColumnsAvx512(const SmoothRowArgs& args) {
+  return args.samplesInTable ? smoothColumnsAvx512In<true>(args) : smoothColumnsAvx512In<false>(args);
 }
 
 #pragma GCC diagnostic pop

@@ -18,6 +18,7 @@ struct SmoothRowArgs {
   const int16_t* centres;    // the row of the input, interleaved
   int16_t* out;              // the row of the output, interleaved
   int32_t columns;
+  bool samplesInTable;       // every sample of the planes is a cost-table index (0..255)
 };
 
 // True when the walk of this kernel over samples of magnitude up to maxAbs
