@@ -104,8 +104,9 @@ struct Chunk {
   RenderJob& job;
   const SourceMap& src;
   const PaddedInput* padded;  // the input of the pass's kernel; null: pixel by pixel
+  int16_t* const* buffers;    // the working buffers 0..4 as the passes see them
   int16_t* pixel(int b, int32_t row, int32_t column) const {
-    return job.buffers[b] + 3 * (static_cast<int64_t>(job.width) * row + column);
+    return buffers[b] + 3 * (static_cast<int64_t>(job.width) * row + column);
   }
 };
 
@@ -154,14 +155,34 @@ struct Stage {
   bool run;
 };
 
+// Row `row` of a width kernel's result, for the sharpening after it, which
+// must not write where it reads: where the result's place is the pass's own
+// output (`outBuffer`), the row goes to `own` instead.
+const int16_t* smoothedRow(const Chunk& ch, const RayKernel& kernel, const int16_t* input, Stage stage,
+                           int outBuffer, int32_t row, std::vector<int16_t>& own) {
+  const int64_t width = ch.job.width;
+  int16_t* place = stage.raw + 3 * width * row;
+  const bool shared = stage.raw == ch.buffers[outBuffer];
+  if (!stage.run) return place;
+  if (shared && ch.padded) {
+    own.resize(3 * static_cast<size_t>(width));
+    smoothRowInto(kernel, *ch.padded, row, own.data());
+    return own.data();
+  }
+  smoothRows(ch, kernel, input, stage.raw, row);
+  if (!shared) return place;
+  own.assign(place, place + 3 * width);
+  return own.data();
+}
+
 // Pass 1: W1, then sharpened against the source.
 template <bool k16>
 void firstWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
+  std::vector<int16_t> own;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    if (stage.run) smoothRows(ch, gKernels[kW1], job.buffers[0], stage.raw, row);
+    const int16_t* smoothed = smoothedRow(ch, gKernels[kW1], ch.buffers[0], stage, 1, row, own);
     const uint8_t* in = ch.src.base + ch.src.rowBytes * ch.src.sy(row);
-    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
     sharpenSourceRow(activeKernelForm(), in, ch.src.sx.data(), ch.src.identity, job.planes, k16, smoothed, job.width,
                      gain, ch.pixel(1, row, 0));
   }
@@ -181,28 +202,28 @@ void firstFractalRows(const Chunk& ch, Stage stage, const ToneCurve& curve, cons
                       int32_t rowEnd) {
   const RenderJob& job = ch.job;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    if (stage.run) fractalRows(ch, gKernels[kF1], row, job.buffers[1], stage.raw);
+    if (stage.run) fractalRows(ch, gKernels[kF1], row, ch.buffers[1], stage.raw);
     const int16_t* lines = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
     toneRow(activeKernelForm(), curve, table, lines, job.width, 255, ch.pixel(2, row, 0));
   }
 }
 
-// Pass 3: W2, then sharpened against its own input.
+// Pass 3: W2, then sharpened against its own input (which a final render
+// overwrites with the output, pixel by pixel after reading it).
 void secondWidthRows(const Chunk& ch, Stage stage, int32_t gain, int32_t rowBegin, int32_t rowEnd) {
   const RenderJob& job = ch.job;
+  std::vector<int16_t> own;
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
-    if (stage.run) smoothRows(ch, gKernels[kW2], job.buffers[2], stage.raw, row);
-    const int16_t* smoothed = stage.raw + 3 * static_cast<int64_t>(job.width) * row;
+    const int16_t* smoothed = smoothedRow(ch, gKernels[kW2], ch.buffers[2], stage, 3, row, own);
     sharpenOwnRow(activeKernelForm(), ch.pixel(2, row, 0), smoothed, job.width, gain, ch.pixel(3, row, 0));
   }
 }
 
 // Pass 4: F2.
 void secondFractalRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
-  const RenderJob& job = ch.job;
   const RayKernel& kernel = gKernels[kF2];
   for (int32_t row = rowBegin; row < rowEnd; ++row)
-    fractalRows(ch, kernel, row, job.buffers[3], job.buffers[4]);
+    fractalRows(ch, kernel, row, ch.buffers[3], ch.buffers[4]);
 }
 
 // Pass 5: second tone curve, mix with the source, selection, output.
@@ -236,10 +257,17 @@ class FastPipeline final : public PassPipeline {
     const bool interactive = job.context && job.context->interactive;
     reuse_.startRender(job, interactive, kernelsReset);
     // A final render with every kernel to run writes each buffer in full in
-    // its own pass and nothing reads the buffers after it, so a buffer not yet
-    // written or no longer read can hold the padded copy.
+    // its own pass and nothing reads the buffers after it. Each kernel reads
+    // its input only through the padded copy (pass 3's sharpening reads each
+    // input pixel just before writing it), so all passes can work in buffer 0
+    // and the copy can live in buffers 1 to 3, which is less fresh memory for
+    // the system to hand out. Without a padded copy for every pass, each
+    // pass keeps its own buffer and the copy goes in buffers that are not
+    // yet written or no longer read.
     spareBuffers_ = !interactive;
     for (const RayKernel& kernel : gKernels) spareBuffers_ = spareBuffers_ && kernel.dirty;
+    inPlace_ = spareBuffers_;
+    for (const RayKernel& kernel : gKernels) inPlace_ = inPlace_ && paddable(job, kernel);
     return result;
   }
 
@@ -250,12 +278,15 @@ class FastPipeline final : public PassPipeline {
     if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource) return;
     const RenderState& st = gRenderState;
     src_.build(job, rowBegin, rowEnd);
+    int16_t* const* buffers = job.buffers;
+    int16_t* const oneBuffer[5] = {job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0]};
+    if (inPlace_) buffers = oneBuffer;
     const bool read16 = st.sixteenBit && !st.fitFlag;
     const int32_t* prm = job.parameters;
     const int64_t pixels = static_cast<int64_t>(job.width) * job.height;
 
     if (previewToggleOff(job)) {
-      const Chunk ch{job, src_, nullptr};
+      const Chunk ch{job, src_, nullptr, buffers};
       if (pass == 0) read16 ? copySourceRows<true>(ch, rowBegin, rowEnd) : copySourceRows<false>(ch, rowBegin, rowEnd);
       return;
     }
@@ -264,7 +295,7 @@ class FastPipeline final : public PassPipeline {
     // What a dirty kernel pass must still compute in this render.
     int32_t gain = 0;
     ReuseKey kept, result;
-    Stage stage{pass >= 1 && pass <= 4 ? job.buffers[pass] : nullptr, true};
+    Stage stage{pass >= 1 && pass <= 4 ? buffers[pass] : nullptr, true};
     if (reuse_.enabled() && stage.raw) {
       const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
       kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(kernel);
@@ -285,7 +316,7 @@ class FastPipeline final : public PassPipeline {
       if (pass != 4 && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
       stage.run = plan == PreviewReuse::Plan::compute;
     }
-    const Chunk ch{job, src_, stage.run ? paddedFor(job, pass) : nullptr};
+    const Chunk ch{job, src_, stage.run ? paddedFor(job, buffers, pass) : nullptr, buffers};
     switch (pass) {
       case 0: {
         std::atomic<bool> changed{false};
@@ -364,19 +395,24 @@ class FastPipeline final : public PassPipeline {
 
   // The padded copy of a kernel pass's input, made once per pass of a render
   // (its input is complete once the pass before it has run).
-  const PaddedInput* paddedFor(const RenderJob& job, int32_t pass) {
+  // Offsets within a padded plane are int32.
+  static bool paddable(const RenderJob& job, const RayKernel& kernel) {
+    const int64_t margin = marginFor(kernel);
+    const int64_t stride = int64_t{job.width} + 2 * margin + kRowOverhang;
+    return stride * (margin + 1) <= INT32_MAX / 2;
+  }
+
+  const PaddedInput* paddedFor(const RenderJob& job, int16_t* const* buffers, int32_t pass) {
     static constexpr int kKernelOfPass[kPassCount] = {-1, kW1, kF1, kW2, kF2, -1};
     if (pass < 1 || pass > 4) return nullptr;
     const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
-    if (!kernel.dirty) return nullptr;
-    const int16_t* input = job.buffers[pass - 1];
+    if (!kernel.dirty || !paddable(job, kernel)) return nullptr;
+    const int16_t* input = buffers[pass - 1];
     const int32_t margin = marginFor(kernel);
-    // Offsets within a padded plane are int32.
-    const int64_t stride = int64_t{job.width} + 2 * int64_t{margin} + kRowOverhang;
-    if (stride * (int64_t{margin} + 1) > INT32_MAX / 2) return nullptr;
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
-      if (!spareBuffers_ || !buildInSpareBuffers(job, pass, margin)) padded_.build(input, job.width, job.height, margin);
+      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin))
+        padded_.build(input, job.width, job.height, margin);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
     }
@@ -385,13 +421,14 @@ class FastPipeline final : public PassPipeline {
 
   // The buffers of a final render that the padded copy of pass 1..4's input
   // may overwrite: neither the pass's input or output nor read later.
-  bool buildInSpareBuffers(const RenderJob& job, int32_t pass, int32_t margin) {
+  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, int32_t pass, int32_t margin) {
     static constexpr int kSpare[5][3] = {{}, {2, 3, 4}, {0, 3, 4}, {0, 1, 4}, {0, 1, 2}};
-    int16_t* const spare[3] = {job.buffers[kSpare[pass][0]], job.buffers[kSpare[pass][1]],
-                               job.buffers[kSpare[pass][2]]};
+    static constexpr int kSpareInPlace[3] = {1, 2, 3};
+    const int* spareOf = inPlace_ ? kSpareInPlace : kSpare[pass];
+    int16_t* const spare[3] = {job.buffers[spareOf[0]], job.buffers[spareOf[1]], job.buffers[spareOf[2]]};
     if (!spare[0] || !spare[1] || !spare[2]) return false;
     const size_t elements = 3 * static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
-    return padded_.buildInto(job.buffers[pass - 1], job.width, job.height, margin, spare, elements);
+    return padded_.buildInto(input, job.width, job.height, margin, spare, elements);
   }
 
   SourceMap src_;
@@ -400,6 +437,7 @@ class FastPipeline final : public PassPipeline {
   int64_t renderSerial_ = 0, paddedSerial_ = -1;
   int32_t paddedPass_ = -1;
   bool spareBuffers_ = false;
+  bool inPlace_ = false;  // every pass of this final render works in buffer 0
   ToneTable left_;
   ToneTable right_;
 };

@@ -23,7 +23,8 @@ void sharpenRun(KernelForm form, const int32_t* s, const int16_t* smoothed, int3
 // pixel, two bytes each when `read16`; width pixels.
 void sharpenSourceRow(KernelForm form, const uint8_t* source, const int64_t* sx, bool identity, int32_t planes,
                       bool read16, const int16_t* smoothed, int32_t width, int32_t gain, int16_t* out);
-// Pass 3's row: the samples are the kernel's 8-bit input times 128; width pixels.
+// Pass 3's row: the samples are the kernel's 8-bit input times 128; width
+// pixels. `out` may be `input`: each stretch is read before it is written.
 void sharpenOwnRow(KernelForm form, const int16_t* input, const int16_t* smoothed, int32_t width, int32_t gain,
                    int16_t* out);
 

@@ -82,6 +82,10 @@ void smoothAt(const RayKernel& k, const Addressing& address, const int16_t* inpu
 }  // namespace
 
 int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output) {
+  return smoothRowInto(k, in, row, output + 3 * int64_t{in.width()} * row);
+}
+
+int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* outRow) {
   if (!k.dirty) return 0;
   RowOffsets offsets;
   offsets.build(k, in, row, false);
@@ -96,7 +100,7 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
   const KernelForm form = activeKernelForm();
   if (form >= KernelForm::avx2 && narrow) {
     const SmoothRowArgs args{&k,      {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
-                             output + 3 * first, in.width()};
+                             outRow, in.width()};
     column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif
@@ -109,9 +113,9 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
       }
     };
     if (narrow)
-      smoothWalk<int32_t>(k, samples, centre, output + 3 * (first + column));
+      smoothWalk<int32_t>(k, samples, centre, outRow + 3 * column);
     else
-      smoothWalk<int64_t>(k, samples, centre, output + 3 * (first + column));
+      smoothWalk<int64_t>(k, samples, centre, outRow + 3 * column);
   }
   return 1;
 }

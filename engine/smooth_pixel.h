@@ -19,6 +19,10 @@ int smoothPixel(const RayKernel& k, int32_t row, int32_t column, const int16_t* 
 // padded copy of the input, margin at least R): same bytes, same return.
 // `output` is the whole output buffer (rows of in.width() pixels).
 int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* output);
+// The same with the row's results in `outRow` (in.width() triplets), which
+// may be the row of the padded copy's source: each pixel's centre is read
+// before its result is written.
+int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* outRow);
 
 // The same result computed the plain way (clamped addressing everywhere, no
 // fast paths): the reference that the fast form is checked against.

@@ -24,7 +24,8 @@ Rgb toneOfPixel(const ToneCurve& curve, const double* table, const int16_t* px);
 // out[3 i + c] = the tone of px[3 i ..] channel c times `scale`, truncated
 // towards zero into the output type (saturated at its range, NaN as 0), for
 // i < count. The eight-bit form is pass 2's (scale 255), the level form
-// pass 5's (scale 32767).
+// pass 5's (scale 32767). `out` may be `px`: each stretch of pixels is read
+// before it is written.
 void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,
              double scale, int16_t* out);
 void toneRow(KernelForm form, const ToneCurve& curve, const double* table, const int16_t* px, int32_t count,

@@ -154,13 +154,16 @@ TEST(PassPipelineProperties, UniformImageGivesUniformOutput) {
   }
 }
 
+// The engine's final render works in one buffer, so the passes' own buffers
+// are looked at in the reference's render, and the engine must give its bytes.
 TEST(PassPipelineProperties, SmallFractalRadiusPassesTheImageThrough) {
   Scene scene(patternImage(20, 15, 3, false));
   LookFields look;
   look.radiusL = look.radiusR = 0;  // R = 2, below 4
   scene.setLook(look.look());
-  scene.render(enginePipeline());
+  const std::vector<uint8_t> reference = scene.render(referencePipeline());
   for (size_t i = 0; i < scene.buffers[4].size(); ++i) ASSERT_EQ(scene.buffers[4][i], scene.buffers[3][i] * 128) << i;
+  EXPECT_EQ(scene.render(enginePipeline()), reference);
 }
 
 TEST(PassPipelineProperties, MixZeroReproducesTheSource) {
