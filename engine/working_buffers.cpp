@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "engine/huge_pages.h"
 #include "engine/render_state.h"
 
 namespace lumivex {
@@ -25,6 +26,7 @@ bool WorkingBuffers::allocate(int32_t previewWidth, int32_t imageWidth, int32_t 
       release();
       return false;
     }
+    adviseHugePages(buffer, static_cast<size_t>(bytes));
   }
   return true;
 }
