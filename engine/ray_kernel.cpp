@@ -39,6 +39,20 @@ void buildCostTable(std::vector<int32_t>& cost, int32_t shape, int32_t R) {
   }
 }
 
+void buildFlatReach(std::vector<int32_t>& reach, const std::vector<int32_t>& cost) {
+  reach.assign(256, 0);
+  for (int c = 0; c < 256; ++c) {
+    const int32_t* row = cost.data() + 256 * c;
+    int d = 1;
+    for (; d < 256; ++d) {
+      const bool below = c - d < 0 || row[c - d] == row[c];
+      const bool above = c + d > 255 || row[c + d] == row[c];
+      if (!below || !above) break;
+    }
+    reach[c] = d - 1;
+  }
+}
+
 // Raw step ends up to the first one that reaches R; returns N. A spacing that
 // would never reach R (base in (-1, 0] or NaN, unreachable from the settings)
 // is ended at k = R, which no ordinary base exceeds.
@@ -111,6 +125,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
   if (costRadius != R || costShape != shape || cost.size() != 256 * 256) {
     buildCostTable(cost, shape, R);
     maxCost = *std::max_element(cost.begin(), cost.end());
+    buildFlatReach(flatReach, cost);
     costShape = shape;
     costRadius = R;
   }

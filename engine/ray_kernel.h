@@ -30,6 +30,9 @@ struct RayKernel {
   int32_t totalWeight = 0;
   int32_t effectiveRadius = 3;  // R
   int32_t stepCount = 0;        // N
+  // flatReach[c]: every sample n with |n - c| <= flatReach[c] costs exactly
+  // cost[c][c], so a step whose samples all lie that close needs no lookup.
+  std::vector<int32_t> flatReach;
   int32_t maxCost = 0;          // largest cost-table entry (bounds the row forms' arithmetic)
   // The (shape, R) the cost table was built for: it depends on nothing else.
   int32_t costShape = 0, costRadius = -1;

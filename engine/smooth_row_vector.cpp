@@ -63,9 +63,14 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs&
     alignas(32) int32_t centre[3][8];
     for (int j = 0; j < 8; ++j)
       for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
-    __m256i row[3];
-    for (int c = 0; c < 3; ++c)
-      row[c] = _mm256_slli_epi32(toneIndex(_mm256_load_si256(reinterpret_cast<const __m256i*>(centre[c]))), 8);
+    __m256i row[3], index[3], reach[3], flat2[3];
+    for (int c = 0; c < 3; ++c) {
+      index[c] = toneIndex(_mm256_load_si256(reinterpret_cast<const __m256i*>(centre[c])));
+      row[c] = _mm256_slli_epi32(index[c], 8);
+      reach[c] = _mm256_i32gather_epi32(k.flatReach.data(), index[c], 4);
+      const __m256i flat = _mm256_i32gather_epi32(cost, _mm256_add_epi32(row[c], index[c]), 4);
+      flat2[c] = _mm256_add_epi32(flat, flat);
+    }
     __m256i total[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     __m256i totalWeight = _mm256_setzero_si256();
     for (int32_t o = 0; o < 16; o += 2) {
@@ -84,9 +89,18 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs&
         const __m256i weight = divideBy100(_mm256_mullo_epi32(_mm256_set1_epi32(weights[s]), energy));
         __m256i stepCost = _mm256_setzero_si256();
         for (int c = 0; c < 3; ++c) {
-          // Lanes that have stopped read nothing.
           const __m256i ib = kInTable ? b[c] : toneIndex(b[c]);
           const __m256i ia = kInTable ? a[c] : toneIndex(a[c]);
+          // Both samples of every active lane close to the centre: each costs
+          // the centre's own entry, and no lookup is needed.
+          const __m256i far = _mm256_or_si256(
+              _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(ia, index[c])), reach[c]),
+              _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(ib, index[c])), reach[c]));
+          if (_mm256_testz_si256(far, active)) {
+            stepCost = _mm256_add_epi32(stepCost, flat2[c]);
+            continue;
+          }
+          // Lanes that have stopped read nothing.
           stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
                                                                             _mm256_add_epi32(row[c], ib), active, 4));
           stepCost = _mm256_add_epi32(stepCost, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), cost,
@@ -159,7 +173,17 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
     for (int j = 0; j < count; ++j)
       for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
     __m512i row[3];
-    for (int c = 0; c < 3; ++c) row[c] = _mm512_slli_epi32(toneIndex16(_mm512_load_si512(centre[c])), 8);
+    // Samples within lo[c] .. lo[c] + span[c] cost the centre's own entry.
+    __m512i lo[3], span[3], flat2[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m512i index = toneIndex16(_mm512_load_si512(centre[c]));
+      row[c] = _mm512_slli_epi32(index, 8);
+      const __m512i reach = _mm512_i32gather_epi32(index, k.flatReach.data(), 4);
+      lo[c] = _mm512_sub_epi32(index, reach);
+      span[c] = _mm512_add_epi32(reach, reach);
+      const __m512i flat = _mm512_i32gather_epi32(_mm512_add_epi32(row[c], index), cost, 4);
+      flat2[c] = _mm512_add_epi32(flat, flat);
+    }
     __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i totalWeight = _mm512_setzero_si512();
     for (int32_t o = 0; o < 16; o += 2) {
@@ -180,6 +204,13 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
         for (int c = 0; c < 3; ++c) {
           const __m512i ib = kInTable ? b[c] : toneIndex16(b[c]);
           const __m512i ia = kInTable ? a[c] : toneIndex16(a[c]);
+          // Both samples of every active lane close to the centre: no lookup.
+          __mmask16 near = _mm512_mask_cmple_epu32_mask(active, _mm512_sub_epi32(ia, lo[c]), span[c]);
+          near = _mm512_mask_cmple_epu32_mask(near, _mm512_sub_epi32(ib, lo[c]), span[c]);
+          if (near == active) {
+            stepCost = _mm512_add_epi32(stepCost, flat2[c]);
+            continue;
+          }
           stepCost = _mm512_add_epi32(
               stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, _mm512_add_epi32(row[c], ib), cost, 4));
           stepCost = _mm512_add_epi32(

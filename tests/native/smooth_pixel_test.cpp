@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "kernel_fixtures.h"
 
 namespace lumivex {
@@ -126,6 +129,30 @@ TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
     forEachKernelForm([&] {
       EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "rows " << c.width << "x" << c.height << " R" << c.radius;
     });
+  }
+}
+
+TEST(SmoothPixelBitExact, SamplesAtTheEdgeOfTheFlatCost) {
+  // An even tone with sparse samples just inside and just outside the band
+  // where every entry equals the centre's own: the row forms skip lookups
+  // only where that is exact.
+  const int32_t kernels[][2] = {{34, 0}, {64, 71}, {139, 200}, {20, 40}};
+  uint32_t seed = 7;
+  for (const auto& kc : kernels) {
+    const RayKernel k = makeKernel(widthSetup(kc[0], kc[1]), 90, 40);
+    for (const int tone : {128, 20}) {
+      const int reach = k.flatReach[tone];
+      std::mt19937 rng(seed++);
+      Image img(90, 40, static_cast<int16_t>(tone));
+      for (int16_t& v : img.data) {
+        const int d = (rng() % 40 == 0) ? reach + 1 : (rng() % 10 == 0 ? reach : 0);
+        v = static_cast<int16_t>(std::clamp(tone + (rng() % 2 ? d : -d), 0, 255));
+      }
+      const Image expected = smoothAll(k, img, true);
+      forEachKernelForm([&] {
+        EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "R" << kc[0] << " shape " << kc[1] << " tone " << tone;
+      });
+    }
   }
 }
 
