@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -40,6 +41,22 @@ int32_t workerCount() {
 void setWorkerCount(int32_t count) { gOverride.store(std::clamp(count, 0, kMaxWorkers)); }
 
 namespace {
+
+// A render hands out a chunk of rows every fraction of a millisecond, and
+// putting a thread to sleep and waking it costs a system call each way
+// (expensive under virtualisation), so a waiting thread first watches for a
+// short while.
+template <typename Ready>
+void spinUntil(Ready ready) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::microseconds(100);
+  for (int i = 0; !ready(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if ((i & 63) == 63 && Clock::now() >= until) return;
+  }
+}
 
 // Worker threads that live for one render: started on the first parallel
 // band, joined when the render's RenderThreads scope ends. Rows are handed
@@ -89,6 +106,11 @@ class Pool {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     seats_ = 0;  // late helpers find no seat
+    if (busy_ != 0) {
+      lock.unlock();
+      spinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; });
+      lock.lock();
+    }
     done_.wait(lock, [this] { return busy_ == 0; });
     body_ = nullptr;
     if (!mine) mine = error_;
@@ -109,6 +131,11 @@ class Pool {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (!stopping_ && generation_ == seen) {
+        lock.unlock();
+        spinUntil([&] { return generation_.load(std::memory_order_acquire) != seen; });
+        lock.lock();
+      }
       wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && seats_ > 0); });
       if (stopping_) return;
       seen = generation_;
@@ -133,8 +160,11 @@ class Pool {
   std::condition_variable wake_, done_;
   const std::function<void(int32_t, int32_t)>* body_ = nullptr;
   std::atomic<int32_t> next_{0};
-  int32_t end_ = 0, grain_ = 1, seats_ = 0, busy_ = 0;
-  uint64_t generation_ = 0;
+  int32_t end_ = 0, grain_ = 1, seats_ = 0;
+  // Changed under mutex_ only; atomic so that a waiting thread can watch them
+  // without it.
+  std::atomic<int32_t> busy_{0};
+  std::atomic<uint64_t> generation_{0};
   bool stopping_ = false;
   std::exception_ptr error_;
 };
