@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/deinterleave_row.h"
+#include "engine/kernel_dispatch.h"
 #include "engine/worker_pool.h"
 
 namespace lumivex {
@@ -60,24 +62,22 @@ void PaddedInput::copy(const int16_t* input) {
 }
 
 void PaddedInput::copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi) {
-  const int64_t lastColumn = std::max(width_ - 2, 0);
+  const int32_t lastColumn = std::max(width_ - 2, 0);
+  // Column width - 1 is never sampled (its place holds column width - 2).
+  const int32_t copied = std::min(lastColumn + 1, width_);
+  const KernelForm form = activeKernelForm();
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int16_t* in = input + 3 * static_cast<int64_t>(width_) * row;
+    int16_t* body[3];
+    for (int c = 0; c < 3; ++c) body[c] = planes_[c] + static_cast<size_t>(row) * stride_ + margin_;
+    deinterleaveRow(form, in, copied, body, lo, hi);
     for (int c = 0; c < 3; ++c) {
-      int16_t* out = planes_[c] + static_cast<size_t>(row) * stride_;
       const int16_t first = in[c];
       const int16_t last = in[3 * lastColumn + c];
-      for (int32_t x = 0; x < margin_; ++x) out[x] = first;
-      int16_t* body = out + margin_;
-      for (int64_t x = 0; x <= lastColumn && x < width_; ++x) {
-        const int16_t v = in[3 * x + c];
-        body[x] = v;
-        lo = std::min<int32_t>(lo, v);
-        hi = std::max<int32_t>(hi, v);
-      }
+      std::fill(body[c] - margin_, body[c], first);
+      std::fill(body[c] + lastColumn + 1, body[c] + (stride_ - margin_), last);
       lo = std::min<int32_t>(lo, first);
       hi = std::max<int32_t>(hi, first);
-      for (std::ptrdiff_t x = lastColumn + 1; x < stride_ - margin_; ++x) body[x] = last;
     }
   }
 }

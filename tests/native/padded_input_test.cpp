@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
+#include "engine/deinterleave_row.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {
@@ -37,6 +40,42 @@ TEST(PaddedInput, CopyInSpareMemoryEqualsTheOwnCopy) {
   EXPECT_FALSE(placed.buildInto(in.data.data(), in.width, in.height, margin, spare, plane - 1));
   EXPECT_EQ(placed.width(), 0);
   EXPECT_EQ(placed.source(), nullptr);
+}
+
+}  // namespace
+}  // namespace lumivex
+
+namespace lumivex {
+namespace {
+
+// Every form splits the triplets the same way and sees the same extremes,
+// whatever the row's length against the vector width.
+TEST(DeinterleaveRow, EveryFormGivesThePlainPlanesAndExtremes) {
+  std::mt19937 rng(5);
+  for (int32_t pixels : {0, 1, 31, 32, 33, 64, 95, 130}) {
+    std::vector<int16_t> in(3 * static_cast<size_t>(pixels) + 1);
+    for (int16_t& v : in) v = static_cast<int16_t>(static_cast<int32_t>(rng() % 65536) - 32768);
+    if (pixels >= 32) in[3 * 31 + 2] = INT16_MAX, in[3 * 30 + 1] = INT16_MIN;  // in the third vector
+    in.back() = 12345;  // past the row: never read into the planes or extremes
+    std::vector<int16_t> expected[3];
+    int32_t lo = 0, hi = 0;
+    for (int c = 0; c < 3; ++c)
+      for (int32_t x = 0; x < pixels; ++x) {
+        expected[c].push_back(in[3 * x + c]);
+        lo = std::min<int32_t>(lo, in[3 * x + c]);
+        hi = std::max<int32_t>(hi, in[3 * x + c]);
+      }
+    forEachKernelForm([&] {
+      std::vector<int16_t> planes[3];
+      for (auto& p : planes) p.assign(static_cast<size_t>(pixels), -7);
+      int16_t* const out[3] = {planes[0].data(), planes[1].data(), planes[2].data()};
+      int32_t gotLo = 0, gotHi = 0;
+      deinterleaveRow(activeKernelForm(), in.data(), pixels, out, gotLo, gotHi);
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(planes[c], expected[c]) << pixels << " pixels, channel " << c;
+      EXPECT_EQ(gotLo, lo) << pixels;
+      EXPECT_EQ(gotHi, hi) << pixels;
+    });
+  }
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "engine/deinterleave_row.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace lumivex {
+
+namespace {
+
+void deinterleavePlain(const int16_t* in, int32_t first, int32_t pixels, int16_t* const planes[3], int32_t& lo,
+                       int32_t& hi) {
+  for (int32_t x = first; x < pixels; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const int16_t v = in[3 * x + c];
+      planes[c][x] = v;
+      lo = std::min<int32_t>(lo, v);
+      hi = std::max<int32_t>(hi, v);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+
+// 32 pixels at a time: channel c of pixel p is word 3p + c of the three
+// vectors taken together; two permutes gather it.
+__attribute__((target("avx512f,avx512bw"))) int32_t deinterleaveAvx512(const int16_t* in, int32_t pixels,
+                                                                       int16_t* const planes[3], int32_t& lo,
+                                                                       int32_t& hi) {
+  alignas(64) int16_t firstTwo[3][32], fromThird[3][32];
+  for (int c = 0; c < 3; ++c)
+    for (int p = 0; p < 32; ++p) {
+      firstTwo[c][p] = static_cast<int16_t>((3 * p + c) & 63);
+      fromThird[c][p] = static_cast<int16_t>((3 * p + c - 64) & 31);
+    }
+  __m512i pick[3], third[3];
+  __mmask32 inThird[3];
+  for (int c = 0; c < 3; ++c) {
+    pick[c] = _mm512_load_si512(firstTwo[c]);
+    third[c] = _mm512_load_si512(fromThird[c]);
+    inThird[c] = 0;
+    for (int p = 0; p < 32; ++p)
+      if (3 * p + c >= 64) inThird[c] |= 1u << p;
+  }
+  __m512i low = _mm512_set1_epi16(static_cast<int16_t>(lo > INT16_MAX ? INT16_MAX : std::max(lo, INT16_MIN)));
+  __m512i high = _mm512_set1_epi16(static_cast<int16_t>(hi < INT16_MIN ? INT16_MIN : std::min(hi, INT16_MAX)));
+  int32_t x = 0;
+  for (; x + 32 <= pixels; x += 32) {
+    const __m512i a = _mm512_loadu_si512(in + 3 * x);
+    const __m512i b = _mm512_loadu_si512(in + 3 * x + 32);
+    const __m512i d = _mm512_loadu_si512(in + 3 * x + 64);
+    low = _mm512_min_epi16(low, _mm512_min_epi16(a, _mm512_min_epi16(b, d)));
+    high = _mm512_max_epi16(high, _mm512_max_epi16(a, _mm512_max_epi16(b, d)));
+    for (int c = 0; c < 3; ++c) {
+      const __m512i ab = _mm512_permutex2var_epi16(a, pick[c], b);
+      _mm512_storeu_si512(planes[c] + x, _mm512_mask_permutexvar_epi16(ab, inThird[c], third[c], d));
+    }
+  }
+  alignas(64) int16_t l[32], h[32];
+  _mm512_store_si512(l, low);
+  _mm512_store_si512(h, high);
+  for (int i = 0; i < 32; ++i) {
+    lo = std::min<int32_t>(lo, l[i]);
+    hi = std::max<int32_t>(hi, h[i]);
+  }
+  return x;
+}
+
+#endif
+
+}  // namespace
+
+void deinterleaveRow(KernelForm form, const int16_t* in, int32_t pixels, int16_t* const planes[3], int32_t& lo,
+                     int32_t& hi) {
+  int32_t first = 0;
+#if defined(__x86_64__)
+  if (form >= KernelForm::avx512vnni) first = deinterleaveAvx512(in, pixels, planes, lo, hi);
+#else
+  (void)form;
+#endif
+  deinterleavePlain(in, first, pixels, planes, lo, hi);
+}
+
+}  // namespace lumivex
