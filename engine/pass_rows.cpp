@@ -271,6 +271,34 @@ class FastPipeline final : public PassPipeline {
     return result;
   }
 
+  // With several threads a pass runs as one loop over its rows, the callbacks
+  // made by this thread as the complete rows pass them: threads then wait for
+  // each other once per pass, not at every callback row.
+  bool renderPass(RenderJob& job, int32_t pass, int32_t every, const std::function<bool(int32_t)>& atRow) override {
+    if (workerCount() < 2 || every < 1) return PassPipeline::renderPass(job, pass, every, atRow);
+    int64_t next = every - 1;
+    bool go = true;
+    const std::function<bool(int32_t)> watch = [&](int32_t rowsDone) {
+      for (; go && next < job.height && next <= rowsDone; next += every) go = atRow(static_cast<int32_t>(next));
+      return go;
+    };
+    watch_ = &watch;
+    stopped_ = false;
+    try {
+      renderRows(job, pass, 0, job.height);
+    } catch (...) {
+      watch_ = nullptr;
+      stopped_ = false;
+      throw;
+    }
+    watch_ = nullptr;
+    const bool stopped = stopped_;
+    stopped_ = false;
+    // Rows a pass leaves as they are (a clean kernel, a kept result) still
+    // have their callbacks.
+    return !stopped && watch(job.height);
+  }
+
   void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) override {
     job.pass = pass;
     rowBegin = std::max(rowBegin, 0);
@@ -361,12 +389,16 @@ class FastPipeline final : public PassPipeline {
       default:
         break;
     }
-    if (reuse_.enabled() && pass >= 1 && pass <= 4) reuse_.rowsDone(pass, rowBegin, rowEnd);
+    if (reuse_.enabled() && pass >= 1 && pass <= 4 && !stopped_) reuse_.rowsDone(pass, rowBegin, rowEnd);
   }
 
  private:
   template <typename Body>
-  static void inBands(const RenderJob& job, int32_t rowBegin, int32_t rowEnd, int64_t pixelsPerBand, Body body) {
+  void inBands(const RenderJob& job, int32_t rowBegin, int32_t rowEnd, int64_t pixelsPerBand, Body body) {
+    if (watch_) {
+      stopped_ = !forEachRowWatched(rowBegin, rowEnd, workerCount(), body, *watch_);
+      return;
+    }
     const int64_t work = static_cast<int64_t>(job.width) * (rowEnd - rowBegin);
     const int64_t bands = std::clamp<int64_t>(work / pixelsPerBand, 1, workerCount());
     if (bands <= 1) {
@@ -438,6 +470,10 @@ class FastPipeline final : public PassPipeline {
   int32_t paddedPass_ = -1;
   bool spareBuffers_ = false;
   bool inPlace_ = false;  // every pass of this final render works in buffer 0
+  // While renderPass runs a whole pass: the callback rows' watch, and whether
+  // it stopped the pass.
+  const std::function<bool(int32_t)>* watch_ = nullptr;
+  bool stopped_ = false;
   ToneTable left_;
   ToneTable right_;
 };

@@ -31,20 +31,11 @@ InteractiveHost* canvasHost(const RenderJob& job) {
   return ui && ui->hasCanvas() ? ui : nullptr;
 }
 
-// Rows [begin, end) of one pass, then the callback row; returns false to stop.
-// The pipeline may spread a chunk over threads; callbacks stay on this thread.
-template <typename AtCallbackRow>
-bool runPass(RenderJob& job, PassPipeline& pipeline, int32_t pass, int32_t every, AtCallbackRow atCallbackRow) {
+// One pass with its callback rows; returns false to stop.
+bool runPass(RenderJob& job, PassPipeline& pipeline, int32_t pass, int32_t every,
+             const std::function<bool(int32_t)>& atCallbackRow) {
   job.pass = pass;
-  int32_t begin = 0;
-  for (int64_t next = every - 1; next < job.height; next += every) {
-    const int32_t row = static_cast<int32_t>(next);
-    if (begin < row) pipeline.renderRows(job, pass, begin, row);
-    if (!atCallbackRow(row)) return false;
-    begin = row;
-  }
-  if (begin < job.height) pipeline.renderRows(job, pass, begin, job.height);
-  return true;
+  return pipeline.renderPass(job, pass, every, atCallbackRow);
 }
 
 int16_t runFinal(RenderJob& job, PassPipeline& pipeline) {
@@ -170,6 +161,21 @@ int16_t runInteractive(RenderJob& job, PassPipeline& pipeline, InteractiveHost& 
 }
 
 }  // namespace
+
+// Rows [begin, end) of the pass, then the callback row. The pipeline may
+// spread a chunk over threads; callbacks stay on this thread.
+bool PassPipeline::renderPass(RenderJob& job, int32_t pass, int32_t every,
+                              const std::function<bool(int32_t)>& atRow) {
+  int32_t begin = 0;
+  for (int64_t next = every - 1; next < job.height; next += every) {
+    const int32_t row = static_cast<int32_t>(next);
+    if (begin < row) renderRows(job, pass, begin, row);
+    if (!atRow(row)) return false;
+    begin = row;
+  }
+  if (begin < job.height) renderRows(job, pass, begin, job.height);
+  return true;
+}
 
 void initRenderJob(RenderJob& job, RenderContext* context) {
   // Member by member: a job is too large for a temporary on a host's stack.

@@ -3,6 +3,7 @@
 // undo ring and the pass driver (runRender). Portable: the host and the
 // dialog are reached through the small interfaces below.
 #include <cstdint>
+#include <functional>
 
 #include "engine/result_codes.h"
 #include "engine/settings_record.h"
@@ -114,6 +115,11 @@ class PassPipeline {
   virtual ~PassPipeline() = default;
   virtual int32_t prepareRender(RenderJob& job) = 0;
   virtual void renderRows(RenderJob& job, int32_t pass, int32_t rowBegin, int32_t rowEnd) = 0;
+  // The whole of one pass. The driver's callback runs on this thread at rows
+  // every - 1, 2 * every - 1, ... below the height, each once every row
+  // before it is done; when it returns false the pass stops there and this
+  // returns false. By default, chunks of rows between the callbacks.
+  virtual bool renderPass(RenderJob& job, int32_t pass, int32_t every, const std::function<bool(int32_t)>& atRow);
 };
 
 PassPipeline& enginePipeline();

@@ -83,13 +83,22 @@ class Pool {
   }
   int32_t helpers() const { return static_cast<int32_t>(threads_.size()); }
 
-  void run(int32_t begin, int32_t end, int32_t helpersWanted, int32_t grain,
-           const std::function<void(int32_t, int32_t)>& body) {
+  // With `watch`, every band's completion is recorded, and the calling
+  // thread reports the complete leading rows to watch after each of its own
+  // bands; when watch returns false no further band starts. Returns false
+  // then.
+  bool run(int32_t begin, int32_t end, int32_t helpersWanted, int32_t grain,
+           const std::function<void(int32_t, int32_t)>& body, const std::function<bool(int32_t)>* watch = nullptr) {
+    bool stopped = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       body_ = &body;
+      begin_ = begin;
       end_ = end;
       grain_ = grain;
+      const size_t bands = watch ? static_cast<size_t>((int64_t{end} - begin + grain - 1) / grain) : 0;
+      bandDone_.reset(bands ? new std::atomic<bool>[bands] : nullptr);
+      for (size_t i = 0; i < bands; ++i) bandDone_[i].store(false, std::memory_order_relaxed);
       next_.store(begin);
       seats_ = std::min(helpersWanted, helpers());
       busy_ = 0;
@@ -99,7 +108,10 @@ class Pool {
     wake_.notify_all();
     std::exception_ptr mine;
     try {
-      work();
+      if (watch)
+        stopped = !workWatched(*watch);
+      else
+        work();
     } catch (...) {
       mine = std::current_exception();
       next_.store(end);  // the others stop taking rows
@@ -113,9 +125,11 @@ class Pool {
     }
     done_.wait(lock, [this] { return busy_ == 0; });
     body_ = nullptr;
+    bandDone_.reset();
     if (!mine) mine = error_;
     lock.unlock();
     if (mine) std::rethrow_exception(mine);
+    return !stopped;
   }
 
  private:
@@ -124,6 +138,25 @@ class Pool {
       const int32_t b = next_.fetch_add(grain_);
       if (b >= end_) return;
       (*body_)(b, std::min(end_, b + grain_));
+      if (bandDone_) bandDone_[(b - begin_) / grain_].store(true, std::memory_order_release);
+    }
+  }
+
+  // The calling thread's share of a watched run; false once watch said stop.
+  bool workWatched(const std::function<bool(int32_t)>& watch) {
+    const size_t bands = static_cast<size_t>((int64_t{end_} - begin_ + grain_ - 1) / grain_);
+    size_t complete = 0;
+    for (;;) {
+      const int32_t b = next_.fetch_add(grain_);
+      if (b >= end_) return true;
+      (*body_)(b, std::min(end_, b + grain_));
+      bandDone_[(b - begin_) / grain_].store(true, std::memory_order_release);
+      while (complete < bands && bandDone_[complete].load(std::memory_order_acquire)) ++complete;
+      const int64_t rows = std::min<int64_t>(int64_t{begin_} + int64_t{grain_} * static_cast<int64_t>(complete), end_);
+      if (!watch(static_cast<int32_t>(rows))) {
+        next_.store(end_);
+        return false;
+      }
     }
   }
 
@@ -160,7 +193,8 @@ class Pool {
   std::condition_variable wake_, done_;
   const std::function<void(int32_t, int32_t)>* body_ = nullptr;
   std::atomic<int32_t> next_{0};
-  int32_t end_ = 0, grain_ = 1, seats_ = 0;
+  int32_t begin_ = 0, end_ = 0, grain_ = 1, seats_ = 0;
+  std::unique_ptr<std::atomic<bool>[]> bandDone_;  // watched runs only
   // Changed under mutex_ only; atomic so that a waiting thread can watch them
   // without it.
   std::atomic<int32_t> busy_{0};
@@ -183,6 +217,41 @@ RenderThreads::~RenderThreads() {
   if (--gScope.depth == 0) gScope.pool.reset();
 }
 
+namespace {
+
+// The pool of the render's scope with at least `helpers` threads, or one for
+// this call only (`own`).
+Pool* poolFor(int32_t helpers, std::unique_ptr<Pool>& own) {
+  if (gScope.depth == 0) {
+    own.reset(new Pool(helpers));
+    return own.get();
+  }
+  if (!gScope.pool || gScope.pool->helpers() < helpers) {
+    gScope.pool.reset();
+    gScope.pool.reset(new Pool(helpers));
+  }
+  return gScope.pool.get();
+}
+
+}  // namespace
+
+bool forEachRowWatched(int32_t begin, int32_t end, int32_t workers,
+                       const std::function<void(int32_t, int32_t)>& body,
+                       const std::function<bool(int32_t)>& watch) {
+  if (end <= begin) return true;
+  const int64_t rows = static_cast<int64_t>(end) - begin;
+  const int32_t threads = static_cast<int32_t>(std::clamp<int64_t>(workers, 1, rows));
+  if (threads == 1) {
+    for (int32_t row = begin; row < end; ++row) {
+      body(row, row + 1);
+      if (!watch(row + 1)) return false;
+    }
+    return true;
+  }
+  std::unique_ptr<Pool> own;
+  return poolFor(threads - 1, own)->run(begin, end, threads - 1, 1, body, &watch);
+}
+
 void forEachBand(int32_t begin, int32_t end, int32_t workers,
                  const std::function<void(int32_t, int32_t)>& body) {
   if (end <= begin) return;
@@ -194,15 +263,7 @@ void forEachBand(int32_t begin, int32_t end, int32_t workers,
   }
   // Outside a render's scope the threads live for this call only.
   std::unique_ptr<Pool> own;
-  Pool* pool = gScope.pool.get();
-  if (gScope.depth == 0) {
-    own.reset(new Pool(threads - 1));
-    pool = own.get();
-  } else if (!pool || pool->helpers() < threads - 1) {
-    gScope.pool.reset();
-    gScope.pool.reset(new Pool(threads - 1));
-    pool = gScope.pool.get();
-  }
+  Pool* pool = poolFor(threads - 1, own);
   const int32_t grain = static_cast<int32_t>(std::max<int64_t>(1, rows / (int64_t{threads} * 8)));
   pool->run(begin, end, threads - 1, grain, body);
 }

@@ -25,6 +25,15 @@ void setWorkerCount(int32_t count);
 void forEachBand(int32_t begin, int32_t end, int32_t workers,
                  const std::function<void(int32_t, int32_t)>& body);
 
+// For a pass whose driver calls back at certain rows: body(row, row + 1) for
+// every row of [begin, end) as forEachBand would, while the calling thread,
+// after each row it computed, calls watch(rows), rows being the first row not
+// yet complete (every row before it is). When watch returns false no further
+// row starts, and the call returns false once the rows under way are done.
+bool forEachRowWatched(int32_t begin, int32_t end, int32_t workers,
+                       const std::function<void(int32_t, int32_t)>& body,
+                       const std::function<bool(int32_t)>& watch);
+
 // While one exists (on the rendering thread), forEachBand keeps its worker
 // threads between calls; the last one to end joins them. A render holds one,
 // so its threads are started once and never outlive it.

@@ -8,6 +8,8 @@
 
 #include "engine/factory_presets.h"
 #include "engine/render_state.h"
+#include "engine/render_job.h"
+#include "engine/worker_pool.h"
 
 namespace lumivex {
 namespace {
@@ -86,6 +88,60 @@ TEST(RenderFinal, HostAbortCancels) {
   EXPECT_EQ(image.render(nullptr, &patient), noErr);
   EXPECT_EQ(patient.aborts, 12);
   EXPECT_EQ(patient.progresses, 12);
+}
+
+// Several threads compute a pass at once while the host's thread makes the
+// calls: the same calls at the same rows, every row before a call already
+// done, and the same bytes.
+class RecordingHost : public HostCallbacks {
+ public:
+  RecordingHost(const TestImage& image, const std::vector<uint8_t>* finished, int abortOnCall)
+      : image_(image), finished_(finished), abortOnCall_(abortOnCall) {}
+  bool abortRequested() override {
+    const int call = aborts++;
+    calls.push_back(-1);
+    // Pass 5 writes the output: at its call row r, rows 0 .. r - 1 are final.
+    const int perPass = image_.height / 32;
+    if (finished_ && call / perPass == kPassCount - 1) {
+      const size_t bytes = static_cast<size_t>(32 * (call % perPass) + 31) * image_.width * 3;
+      EXPECT_TRUE(std::equal(finished_->begin(), finished_->begin() + bytes, image_.out.begin())) << "call " << call;
+    }
+    return call + 1 == abortOnCall_;
+  }
+  void progress(int32_t done, int32_t) override { calls.push_back(done); }
+  std::vector<int32_t> calls;  // -1 for an abort query, else the progress value
+  int aborts = 0;
+
+ private:
+  const TestImage& image_;
+  const std::vector<uint8_t>* finished_;
+  int abortOnCall_;
+};
+
+TEST(RenderFinal, ThreadsMakeTheSameHostCallsAtCompleteRowsAndTheSameBytes) {
+  TestImage one(53, 200);
+  setWorkerCount(1);
+  RecordingHost alone(one, nullptr, 0);
+  ASSERT_EQ(one.render(nullptr, &alone), noErr);
+  for (int32_t threads : {2, 5}) {
+    SCOPED_TRACE(threads);
+    setWorkerCount(threads);
+    TestImage many(53, 200);
+    RecordingHost host(many, &one.out, 0);
+    ASSERT_EQ(many.render(nullptr, &host), noErr);
+    EXPECT_EQ(host.calls, alone.calls);
+    EXPECT_EQ(many.out, one.out);
+    // Stopped in pass 3 and in pass 5, then run again to the end.
+    for (int abortOnCall : {20, 33}) {
+      RecordingHost stopper(many, nullptr, abortOnCall);
+      EXPECT_EQ(many.render(nullptr, &stopper), userCanceledErr);
+      EXPECT_EQ(stopper.aborts, abortOnCall);
+      RecordingHost again(many, nullptr, 0);
+      ASSERT_EQ(many.render(nullptr, &again), noErr);
+      EXPECT_EQ(many.out, one.out) << "after a stop at call " << abortOnCall;
+    }
+  }
+  setWorkerCount(0);
 }
 
 // Hosts may pad rows, and the output's padding may differ from the input's:

@@ -250,9 +250,21 @@ struct PreviewScene {
 
   // The next render of the same session, as the dialog's driver runs it;
   // with stopRows >= 0 it stops after that many rows of pass stopPass.
+  // bandRows 0: whole passes with a callback every 8 rows, as the dialog's
+  // driver runs them (the stop comes at the callback row stopRows - 1).
   const std::vector<uint8_t>& rerender(PassPipeline& pipeline, int32_t bandRows, int32_t stopPass = kPassCount,
                                        int32_t stopRows = 0) {
     prepare(pipeline);
+    if (bandRows == 0) {
+      for (int32_t pass = 0; pass < kPassCount; ++pass) {
+        job->pass = pass;
+        const bool completed = pipeline.renderPass(*job, pass, 8, [&](int32_t row) {
+          return pass != stopPass || row + 1 < stopRows;
+        });
+        if (!completed) break;
+      }
+      return previewOutput;
+    }
     for (int32_t pass = 0; pass < kPassCount; ++pass)
       for (int32_t row = 0; row < job->height; row += bandRows) {
         if (pass == stopPass && row >= stopRows) return previewOutput;

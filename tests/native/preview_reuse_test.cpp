@@ -10,6 +10,7 @@
 
 #include "engine/field_numbers.h"
 #include "engine/pass_pipeline.h"
+#include "engine/worker_pool.h"
 #include "pipeline_scene.h"
 
 namespace lumivex {
@@ -112,6 +113,11 @@ TEST(PreviewReuse, EveryChangeGivesTheBytesOfTheReferenceAndOfAFreshRender) {
     const auto engine = session(c, enginePipeline(), 8);
     const auto reference = session(c, referencePipeline(), 8);
     ASSERT_EQ(engine.size(), reference.size());
+    // Whole passes on several threads, stopped by the driver's callbacks.
+    setWorkerCount(3);
+    const auto threaded = session(c, enginePipeline(), 0);
+    setWorkerCount(0);
+    ASSERT_EQ(threaded.size(), reference.size());
     // Replay the settings step by step for the fresh renders.
     int32_t parameters[kParameterCount] = {};
     const Look look = LookFields{}.look();
@@ -121,6 +127,7 @@ TEST(PreviewReuse, EveryChangeGivesTheBytesOfTheReferenceAndOfAFreshRender) {
       for (const auto& [field, value] : step.fields) parameters[field] = value;
       const std::string what = std::string(c.name) + ": " + step.what;
       EXPECT_EQ(engine[i], reference[i]) << what;
+      EXPECT_TRUE(threaded[i] == reference[i]) << what << ", whole passes on 3 threads";
       if (step.stopPass == kPassCount) {
         EXPECT_EQ(engine[i], freshRender(c, parameters)) << what;
       }

@@ -1,6 +1,8 @@
 #include "engine/worker_pool.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +67,38 @@ TEST(WorkerPool, ExceptionOfABandReachesTheCaller) {
   std::atomic<int> rows{0};
   forEachBand(0, 100, 3, [&](int32_t b, int32_t e) { rows += e - b; });
   EXPECT_EQ(rows.load(), 100);
+}
+
+TEST(WorkerPool, WatchSeesOnlyCompleteLeadingRows) {
+  // The other threads' rows are slow, so the calling thread runs ahead of
+  // rows still under way.
+  const RenderThreads scope;
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int32_t workers : {1, 2, 4}) {
+    std::vector<std::atomic<int>> done(40);
+    int32_t lastSeen = 0;
+    const bool completed = forEachRowWatched(
+        0, 40, workers,
+        [&](int32_t b, int32_t e) {
+          EXPECT_EQ(e, b + 1);
+          const bool mine = std::this_thread::get_id() == caller;
+          std::this_thread::sleep_for(std::chrono::microseconds(mine ? 300 : 3000));
+          ++done[static_cast<size_t>(b)];
+        },
+        [&](int32_t rows) {
+          for (int32_t row = 0; row < rows; ++row) EXPECT_EQ(done[static_cast<size_t>(row)].load(), 1) << rows;
+          EXPECT_GE(rows, lastSeen);
+          lastSeen = rows;
+          return true;
+        });
+    EXPECT_TRUE(completed);
+    for (const std::atomic<int>& d : done) EXPECT_EQ(d.load(), 1) << workers << " workers";
+  }
+  // A watch that says stop: no row starts after it.
+  std::atomic<int> rows{0};
+  EXPECT_FALSE(forEachRowWatched(0, 1000, 1, [&](int32_t b, int32_t e) { rows += e - b; },
+                                 [&](int32_t done) { return done < 5; }));
+  EXPECT_EQ(rows.load(), 5);
 }
 
 }  // namespace
