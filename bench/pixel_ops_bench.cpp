@@ -65,12 +65,33 @@ RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, doub
   return k;
 }
 
-// The directional sums alone, as fractalRow's tiles take them, over `rows`
-// rows in the middle of a band tall enough that no ray meets the border.
-double tileSumsNsPerPixel(TileSumsFn sumTile, const RayKernel& k, const PaddedInput& in, int32_t firstRow,
+// The directional sums of one row, tiles in pairs and a last odd one alone
+// as fractalRow takes them; with `keep`, every tile's sums appended to it.
+void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const TileSteps& steps,
+                 std::vector<int32_t>* keep) {
+  const TileSumsFn sumTile = tileSumsFor(form);
+  const TilePairSumsFn sumPair = tilePairSumsFor(form);
+  TileSums tiles[2];
+  for (int32_t column = 0; column < in.width(); column += 2 * kTile) {
+    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+    const int count = column + kTile < in.width() ? 2 : 1;
+    if (count == 2)
+      sumPair(planes, steps, tiles);
+    else
+      sumTile(planes, steps, tiles[0]);
+    for (int t = 0; keep && t < count; ++t) {
+      const int32_t* first = &tiles[t].a[0][0][0];
+      keep->insert(keep->end(), first, first + sizeof(TileSums) / sizeof(int32_t));
+    }
+  }
+}
+
+// The directional sums alone over `rows` rows in the middle of a band tall
+// enough that no ray meets the border; `sums` gets them all, from a run
+// outside the timing.
+double tileSumsNsPerPixel(KernelForm form, const RayKernel& k, const PaddedInput& in, int32_t firstRow,
                           int32_t rows, std::vector<int32_t>& sums) {
   sums.clear();
-  TileSums tile;
   double seconds = 0;
   for (int32_t row = firstRow; row < firstRow + rows; ++row) {
     RowOffsets offsets;
@@ -85,14 +106,10 @@ double tileSumsNsPerPixel(TileSumsFn sumTile, const RayKernel& k, const PaddedIn
                           offsets.steps};
     timespec t0, t1;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    for (int32_t column = 0; column < in.width(); column += kTile) {
-      const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
-      sumTile(planes, steps, tile);
-    }
+    rowTileSums(form, in, row, steps, nullptr);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
     seconds += double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
-    // The last tile of every row, enough to tell a form that differs.
-    sums.insert(sums.end(), &tile.a[0][0][0], &tile.a[0][0][0] + sizeof(tile) / sizeof(int32_t));
+    rowTileSums(form, in, row, steps, &sums);
   }
   return seconds * 1e9 / (double(in.width()) * rows);
 }
@@ -121,7 +138,7 @@ void tileSumsTable(const std::vector<int16_t>& in, int32_t w, int32_t h) {
       if (!processorRuns(form)) continue;
       double best = 1e300;
       for (int i = 0; i < (form == KernelForm::portable ? 1 : 3); ++i)
-        best = std::min(best, tileSumsNsPerPixel(tileSumsFor(form), k, padded, c.radius, rows, got));
+        best = std::min(best, tileSumsNsPerPixel(form, k, padded, c.radius, rows, got));
       if (form == KernelForm::portable) expected = got;
       std::printf("  %s %.1f%s", kernelFormName(form), best, got == expected ? "" : " DIFFER");
     }

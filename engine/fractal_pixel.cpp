@@ -469,31 +469,42 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
                         offsets.steps};
   const KernelForm form = activeKernelForm();
   const TileSumsFn sumTile = tileSumsFor(form);
+  const TilePairSumsFn sumPair = tilePairSumsFor(form);
   const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
   const WeightDivisor perWeight(k.totalWeight);
   TileFinish finish(k, form);
-  TileSums sums;
+  TileSums sums[2];
   TileStats ts;
   RayStats st;
-  for (int32_t column = 0; column < in.width(); column += kTile) {
-    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
-    sumTile(planes, steps, sums);
+  const auto finishTile = [&](const TileSums& tile, int32_t column) {
     const int32_t count = std::min(kTile, in.width() - column);
     int16_t* out = outRow + 3 * int64_t{column};
     if (statsOfTile) {
-      statsOfTile(sums, ts);
-      finish.run(ts, sums, count, out);
-      continue;
+      statsOfTile(tile, ts);
+      finish.run(ts, tile, count, out);
+      return;
     }
     for (int32_t j = 0; j < count; ++j) {
       for (int o = 0; o < 16; ++o) {
         for (int c = 0; c < 3; ++c) {
-          st.a[c][o] = sums.a[o][c][j];
-          st.b[c][o] = sums.b[o][c][j];
+          st.a[c][o] = tile.a[o][c][j];
+          st.b[c][o] = tile.b[o][c][j];
         }
       }
       finishPixel(k, st, perWeight, out + 3 * j);
     }
+  };
+  // Tiles go in pairs; a last odd one alone.
+  for (int32_t column = 0; column < in.width(); column += 2 * kTile) {
+    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+    if (column + kTile >= in.width()) {
+      sumTile(planes, steps, sums[0]);
+      finishTile(sums[0], column);
+      continue;
+    }
+    sumPair(planes, steps, sums);
+    finishTile(sums[0], column);
+    finishTile(sums[1], column + kTile);
   }
 }
 

@@ -20,6 +20,17 @@ void tileSumsPortable(const int16_t* const planes[3], const TileSteps& st, TileS
   }
 }
 
+namespace {
+
+template <TileSumsFn sumTile>
+void tilesOneByOne(const int16_t* const planes[3], const TileSteps& st, TileSums pair[2]) {
+  sumTile(planes, st, pair[0]);
+  const int16_t* next[3] = {planes[0] + kTile, planes[1] + kTile, planes[2] + kTile};
+  sumTile(next, st, pair[1]);
+}
+
+}  // namespace
+
 TileSumsFn tileSumsFor(KernelForm form) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (form) {
@@ -36,6 +47,24 @@ TileSumsFn tileSumsFor(KernelForm form) {
   (void)form;
 #endif
   return tileSumsPortable;
+}
+
+TilePairSumsFn tilePairSumsFor(KernelForm form) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (form) {
+    case KernelForm::sse2:
+      return tilesOneByOne<tileSumsSse2>;
+    case KernelForm::avx2:
+      return tilePairSumsAvx2;
+    case KernelForm::avx512vnni:
+      return tilePairSumsAvx512Vnni;
+    case KernelForm::portable:
+      break;
+  }
+#else
+  (void)form;
+#endif
+  return tilesOneByOne<tileSumsPortable>;
 }
 
 }  // namespace lumivex

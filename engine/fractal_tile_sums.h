@@ -29,14 +29,23 @@ struct TileSteps {
 };
 
 using TileSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+// Two neighbouring tiles in one pass over the rays: pixels 0..kTile - 1 in
+// pair[0], kTile..2 kTile - 1 in pair[1]. At large radii a tile's samples do
+// not stay in the first-level cache, and one unaligned run of 2 kTile samples
+// spans three cache lines where two runs of kTile span four.
+using TilePairSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
 
 void tileSumsPortable(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
 #if defined(__x86_64__) || defined(__i386__)
 void tileSumsSse2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tileSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+void tilePairSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
 #endif
 
 TileSumsFn tileSumsFor(KernelForm form);
+// The forms without a loop of their own for two tiles take them one by one.
+TilePairSumsFn tilePairSumsFor(KernelForm form);
 
 }  // namespace lumivex

@@ -16,7 +16,8 @@ namespace {
 // first-level cache from its neighbour, and one weight broadcast serves them
 // all. Four rays of three channels fill the AVX-512 registers; AVX2 and SSE2
 // take two rays of one channel, SSE2 one ray in the 32-bit build, which has
-// only eight vector registers.
+// only eight vector registers. Two tiles at once take half the rays: the
+// second tile's samples continue the first's cache lines.
 constexpr int kRaysAvx512 = 4;
 constexpr int kRaysAvx2 = 2;
 #if defined(__x86_64__)
@@ -24,7 +25,9 @@ constexpr int kRaysSse2 = 2;
 #else
 constexpr int kRaysSse2 = 1;
 #endif
-static_assert(16 % kRaysAvx512 == 0 && 16 % kRaysAvx2 == 0 && 16 % kRaysSse2 == 0, "rays come in whole groups");
+static_assert(16 % kRaysAvx512 == 0 && 16 % kRaysAvx2 == 0 && 16 % kRaysSse2 == 0 && kRaysAvx512 % 2 == 0 &&
+                  kRaysAvx2 % 2 == 0,
+              "rays come in whole groups, also for two tiles");
 
 // GCC folds a loaded vector into both unpacks that use it and so reads the
 // memory twice; the loads, not the arithmetic, limit these loops.
@@ -72,49 +75,70 @@ void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums&
   }
 }
 
-__attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
-                                                  TileSums& sums) {
+namespace {
+
+// `Tiles` neighbouring tiles: the one at planes[c] + t * kTile into out[t].
+template <int Rays, int Tiles>
+__attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const int16_t* const planes[3],
+                                                                    const TileSteps& st, TileSums* out) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
-    for (int o0 = 0; o0 < 16; o0 += kRaysAvx2) {
+    for (int o0 = 0; o0 < 16; o0 += Rays) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
         const int16_t* base = planes[c];
-        __m256i acc[kRaysAvx2][4];
+        __m256i acc[Rays][Tiles][4];
         for (auto& ray : acc)
-          for (__m256i& a : ray) a = _mm256_setzero_si256();
+          for (auto& tile : ray)
+            for (__m256i& a : tile) a = _mm256_setzero_si256();
         for (int32_t p = 0; p < pairs; ++p) {
           const __m256i w = _mm256_set1_epi32(st.weightPairs[p]);
-          for (int r = 0; r < kRaysAvx2; ++r) {
+          for (int r = 0; r < Rays; ++r) {
             const int16_t* p0 = base + offsets[r * st.steps + 2 * p];
             const int16_t* p1 = base + offsets[r * st.steps + 2 * p + 1];
-            __m256i x0a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0));
-            __m256i x0b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + 16));
-            __m256i x1a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1));
-            __m256i x1b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + 16));
-            keepInRegister(x0a);
-            keepInRegister(x0b);
-            keepInRegister(x1a);
-            keepInRegister(x1b);
-            // Within each 128-bit lane: [0] pixels 0-3 | 8-11, [1] 4-7 | 12-15, [2] and [3] 16 on.
-            __m256i* a = acc[r];
-            a[0] = _mm256_add_epi32(a[0], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0a, x1a), w));
-            a[1] = _mm256_add_epi32(a[1], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0a, x1a), w));
-            a[2] = _mm256_add_epi32(a[2], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0b, x1b), w));
-            a[3] = _mm256_add_epi32(a[3], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0b, x1b), w));
+            for (int t = 0; t < Tiles; ++t) {
+              __m256i x0a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + t * kTile));
+              __m256i x0b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + t * kTile + 16));
+              __m256i x1a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + t * kTile));
+              __m256i x1b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + t * kTile + 16));
+              keepInRegister(x0a);
+              keepInRegister(x0b);
+              keepInRegister(x1a);
+              keepInRegister(x1b);
+              // Within each 128-bit lane: [0] pixels 0-3 | 8-11, [1] 4-7 | 12-15, [2] and [3] 16 on.
+              __m256i* a = acc[r][t];
+              a[0] = _mm256_add_epi32(a[0], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0a, x1a), w));
+              a[1] = _mm256_add_epi32(a[1], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0a, x1a), w));
+              a[2] = _mm256_add_epi32(a[2], _mm256_madd_epi16(_mm256_unpacklo_epi16(x0b, x1b), w));
+              a[3] = _mm256_add_epi32(a[3], _mm256_madd_epi16(_mm256_unpackhi_epi16(x0b, x1b), w));
+            }
           }
         }
-        for (int r = 0; r < kRaysAvx2; ++r) {
-          const __m256i* a = acc[r];
-          int32_t* out = side == 0 ? sums.a[o0 + r][c] : sums.b[o0 + r][c];
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(a[0], a[1], 0x20));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(a[0], a[1], 0x31));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_permute2x128_si256(a[2], a[3], 0x20));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 24), _mm256_permute2x128_si256(a[2], a[3], 0x31));
+        for (int r = 0; r < Rays; ++r) {
+          for (int t = 0; t < Tiles; ++t) {
+            const __m256i* a = acc[r][t];
+            int32_t* sum = side == 0 ? out[t].a[o0 + r][c] : out[t].b[o0 + r][c];
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum), _mm256_permute2x128_si256(a[0], a[1], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + 8), _mm256_permute2x128_si256(a[0], a[1], 0x31));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + 16), _mm256_permute2x128_si256(a[2], a[3], 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + 24), _mm256_permute2x128_si256(a[2], a[3], 0x31));
+          }
         }
       }
     }
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
+                                                  TileSums& sums) {
+  sumsAvx2<kRaysAvx2, 1>(planes, st, &sums);
+}
+
+__attribute__((target("avx2"))) void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
+                                                      TileSums pair[2]) {
+  sumsAvx2<kRaysAvx2 / 2, 2>(planes, st, pair);
 }
 
 namespace {
@@ -127,45 +151,62 @@ __attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc,
   return acc;
 }
 
-}  // namespace
-
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const int16_t* const planes[3],
-                                                                                const TileSteps& st,
-                                                                                TileSums& sums) {
+template <int Rays, int Tiles>
+__attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline void sumsAvx512Vnni(
+    const int16_t* const planes[3], const TileSteps& st, TileSums* out) {
   const int32_t pairs = st.steps / 2;
   // The unpacks work within 128-bit lanes: lo holds pixels 0-3, 8-11, 16-19,
   // 24-27 and hi 4-7, 12-15, 20-23, 28-31; these put them back in order.
   const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
   const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
   for (int side = 0; side < 2; ++side) {
-    for (int o0 = 0; o0 < 16; o0 += kRaysAvx512) {
+    for (int o0 = 0; o0 < 16; o0 += Rays) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
-      __m512i lo[kRaysAvx512][3], hi[kRaysAvx512][3];
-      for (int r = 0; r < kRaysAvx512; ++r)
-        for (int c = 0; c < 3; ++c) lo[r][c] = hi[r][c] = _mm512_setzero_si512();
+      __m512i lo[Rays][3][Tiles], hi[Rays][3][Tiles];
+      for (int r = 0; r < Rays; ++r)
+        for (int c = 0; c < 3; ++c)
+          for (int t = 0; t < Tiles; ++t) lo[r][c][t] = hi[r][c][t] = _mm512_setzero_si512();
       for (int32_t p = 0; p < pairs; ++p) {
         const __m512i w = _mm512_set1_epi32(st.weightPairs[p]);
-        for (int r = 0; r < kRaysAvx512; ++r) {
+        for (int r = 0; r < Rays; ++r) {
           const int32_t off0 = offsets[r * st.steps + 2 * p], off1 = offsets[r * st.steps + 2 * p + 1];
           for (int c = 0; c < 3; ++c) {
-            __m512i x0 = _mm512_loadu_si512(planes[c] + off0);
-            __m512i x1 = _mm512_loadu_si512(planes[c] + off1);
-            keepInRegister(x0);
-            keepInRegister(x1);
-            lo[r][c] = dotAdd(lo[r][c], _mm512_unpacklo_epi16(x0, x1), w);
-            hi[r][c] = dotAdd(hi[r][c], _mm512_unpackhi_epi16(x0, x1), w);
+            for (int t = 0; t < Tiles; ++t) {
+              __m512i x0 = _mm512_loadu_si512(planes[c] + off0 + t * kTile);
+              __m512i x1 = _mm512_loadu_si512(planes[c] + off1 + t * kTile);
+              keepInRegister(x0);
+              keepInRegister(x1);
+              lo[r][c][t] = dotAdd(lo[r][c][t], _mm512_unpacklo_epi16(x0, x1), w);
+              hi[r][c][t] = dotAdd(hi[r][c][t], _mm512_unpackhi_epi16(x0, x1), w);
+            }
           }
         }
       }
-      for (int r = 0; r < kRaysAvx512; ++r) {
+      for (int r = 0; r < Rays; ++r) {
         for (int c = 0; c < 3; ++c) {
-          int32_t* out = side == 0 ? sums.a[o0 + r][c] : sums.b[o0 + r][c];
-          _mm512_storeu_si512(out, _mm512_permutex2var_epi32(lo[r][c], firstHalf, hi[r][c]));
-          _mm512_storeu_si512(out + 16, _mm512_permutex2var_epi32(lo[r][c], secondHalf, hi[r][c]));
+          for (int t = 0; t < Tiles; ++t) {
+            int32_t* sum = side == 0 ? out[t].a[o0 + r][c] : out[t].b[o0 + r][c];
+            _mm512_storeu_si512(sum, _mm512_permutex2var_epi32(lo[r][c][t], firstHalf, hi[r][c][t]));
+            _mm512_storeu_si512(sum + 16, _mm512_permutex2var_epi32(lo[r][c][t], secondHalf, hi[r][c][t]));
+          }
         }
       }
     }
   }
+}
+
+}  // namespace
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const int16_t* const planes[3],
+                                                                                const TileSteps& st,
+                                                                                TileSums& sums) {
+  sumsAvx512Vnni<kRaysAvx512, 1>(planes, st, &sums);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const int16_t* const planes[3],
+                                                                                    const TileSteps& st,
+                                                                                    TileSums pair[2]) {
+  sumsAvx512Vnni<kRaysAvx512 / 2, 2>(planes, st, pair);
 }
 
 }  // namespace lumivex
