@@ -24,8 +24,13 @@ void PaddedInput::setGeometry(int32_t width, int32_t height, int32_t margin) {
 
 void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin) {
   setGeometry(width, height, margin);
-  own_.resize(3 * planeSize_);
-  for (int c = 0; c < 3; ++c) planes_[c] = own_.data() + static_cast<size_t>(c) * planeSize_;
+  // Every element is written by the copy: no zeroing first.
+  if (ownSize_ < 3 * planeSize_) {
+    own_.reset();
+    own_.reset(new int16_t[3 * planeSize_]);
+    ownSize_ = 3 * planeSize_;
+  }
+  for (int c = 0; c < 3; ++c) planes_[c] = own_.get() + static_cast<size_t>(c) * planeSize_;
   copy(input);
 }
 
@@ -83,7 +88,8 @@ void PaddedInput::copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEn
 }
 
 void PaddedInput::release() {
-  own_ = std::vector<int16_t>();
+  own_.reset();
+  ownSize_ = 0;
   for (int16_t*& plane : planes_) plane = nullptr;
   planeSize_ = 0;
   width_ = height_ = 0;

@@ -6,6 +6,7 @@
 // samples that the clamped border addressing gives.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ray_kernel.h"
@@ -49,7 +50,8 @@ class PaddedInput {
   void copy(const int16_t* input);
   void copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi);
 
-  std::vector<int16_t> own_;
+  std::unique_ptr<int16_t[]> own_;
+  size_t ownSize_ = 0;
   int16_t* planes_[3] = {};
   size_t planeSize_ = 0;
   std::ptrdiff_t stride_ = 0;
