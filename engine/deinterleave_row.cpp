@@ -24,28 +24,41 @@ void deinterleavePlain(const int16_t* in, int32_t first, int32_t pixels, int16_t
 
 #if defined(__x86_64__)
 
-// 32 pixels at a time: channel c of pixel p is word 3p + c of the three
-// vectors taken together; two permutes gather it.
+// Channel c of pixel p is word 3p + c of three vectors of 32 pixels taken
+// together: the first permute takes it from the first two, the second (where
+// inThird has bit p) from the third.
+struct Permutes {
+  alignas(64) int16_t firstTwo[3][32];
+  alignas(64) int16_t fromThird[3][32];
+  __mmask32 inThird[3];
+};
+
+const Permutes& permutes() {
+  static const Permutes p = [] {
+    Permutes q{};
+    for (int c = 0; c < 3; ++c)
+      for (int px = 0; px < 32; ++px) {
+        q.firstTwo[c][px] = static_cast<int16_t>((3 * px + c) & 63);
+        q.fromThird[c][px] = static_cast<int16_t>((3 * px + c - 64) & 31);
+        if (3 * px + c >= 64) q.inThird[c] |= 1u << px;
+      }
+    return q;
+  }();
+  return p;
+}
+
+// 32 pixels at a time.
 __attribute__((target("avx512f,avx512bw"))) int32_t deinterleaveAvx512(const int16_t* in, int32_t pixels,
                                                                        int16_t* const planes[3], int32_t& lo,
                                                                        int32_t& hi) {
-  alignas(64) int16_t firstTwo[3][32], fromThird[3][32];
-  for (int c = 0; c < 3; ++c)
-    for (int p = 0; p < 32; ++p) {
-      firstTwo[c][p] = static_cast<int16_t>((3 * p + c) & 63);
-      fromThird[c][p] = static_cast<int16_t>((3 * p + c - 64) & 31);
-    }
+  const Permutes& perm = permutes();
   __m512i pick[3], third[3];
-  __mmask32 inThird[3];
   for (int c = 0; c < 3; ++c) {
-    pick[c] = _mm512_load_si512(firstTwo[c]);
-    third[c] = _mm512_load_si512(fromThird[c]);
-    inThird[c] = 0;
-    for (int p = 0; p < 32; ++p)
-      if (3 * p + c >= 64) inThird[c] |= 1u << p;
+    pick[c] = _mm512_load_si512(perm.firstTwo[c]);
+    third[c] = _mm512_load_si512(perm.fromThird[c]);
   }
-  __m512i low = _mm512_set1_epi16(static_cast<int16_t>(lo > INT16_MAX ? INT16_MAX : std::max(lo, INT16_MIN)));
-  __m512i high = _mm512_set1_epi16(static_cast<int16_t>(hi < INT16_MIN ? INT16_MIN : std::min(hi, INT16_MAX)));
+  __m512i low = _mm512_set1_epi16(static_cast<int16_t>(std::clamp<int32_t>(lo, INT16_MIN, INT16_MAX)));
+  __m512i high = _mm512_set1_epi16(static_cast<int16_t>(std::clamp<int32_t>(hi, INT16_MIN, INT16_MAX)));
   int32_t x = 0;
   for (; x + 32 <= pixels; x += 32) {
     const __m512i a = _mm512_loadu_si512(in + 3 * x);
@@ -55,7 +68,7 @@ __attribute__((target("avx512f,avx512bw"))) int32_t deinterleaveAvx512(const int
     high = _mm512_max_epi16(high, _mm512_max_epi16(a, _mm512_max_epi16(b, d)));
     for (int c = 0; c < 3; ++c) {
       const __m512i ab = _mm512_permutex2var_epi16(a, pick[c], b);
-      _mm512_storeu_si512(planes[c] + x, _mm512_mask_permutexvar_epi16(ab, inThird[c], third[c], d));
+      _mm512_storeu_si512(planes[c] + x, _mm512_mask_permutexvar_epi16(ab, perm.inThird[c], third[c], d));
     }
   }
   alignas(64) int16_t l[32], h[32];
