@@ -215,7 +215,7 @@ struct Texture {
 
   // Computes the texture colour C of `mode` (in HSV where hsvTexture says
   // so, else in RGB) and returns the blend amount.
-  int64_t apply(int32_t mode, int64_t l, int64_t C[3]) const {
+  [[gnu::always_inline]] int64_t apply(int32_t mode, int64_t l, int64_t C[3]) const {
     const int64_t D = (d.hi[0] - d.lo[0]) + (d.hi[1] - d.lo[1]) + (d.hi[2] - d.lo[2]);
     const int64_t Hs = d.hi[0] + d.hi[1] + d.hi[2];
     switch (mode) {
@@ -427,8 +427,6 @@ class TileFinish {
         perWeight_(k.totalWeight),
         blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr),
         sumsRead_(amount_ != 0 && mode_ == 7),
-        positionsRead_(mode_ == 0 || mode_ == 1 || mode_ == 4 || mode_ == 7),
-        sideTermsRead_(mode_ == 4 || mode_ == 6),
         hsv_(hsvTexture(mode_, k.p[2])) {
     const int64_t mix = sideMixOf(k.p[5]);
     settings_ = {static_cast<double>(100 - mix), static_cast<double>(2 * mix), static_cast<double>(k.totalWeight),
@@ -460,20 +458,40 @@ class TileFinish {
   // tail keeps values of earlier tiles (or the zeros of the start), which
   // are in the conversions' ranges.
   void textureTile(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
+    switch (mode_) {
+      case 0: return textureTileOf<0>(ts, sums, count, out);
+      case 1: return textureTileOf<1>(ts, sums, count, out);
+      case 2: return textureTileOf<2>(ts, sums, count, out);
+      case 3: return textureTileOf<3>(ts, sums, count, out);
+      case 4: return textureTileOf<4>(ts, sums, count, out);
+      case 5: return textureTileOf<5>(ts, sums, count, out);
+      case 6: return textureTileOf<6>(ts, sums, count, out);
+      case 7: return textureTileOf<7>(ts, sums, count, out);
+      default: return textureTileOf<-1>(ts, sums, count, out);  // the core itself
+    }
+  }
+
+  // With the mode fixed the texture's own steps inline into the loop.
+  template <int32_t Mode>
+  void textureTileOf(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
+    // The extremes' positions, and the terms beyond hi, lo and mean, are
+    // read by a few textures only.
+    constexpr bool positionsRead = Mode == 0 || Mode == 1 || Mode == 4 || Mode == 7;
+    constexpr bool sideTermsRead = Mode == 4 || Mode == 6;
     if (hsv_) {
       for (int c = 0; c < 3; ++c) std::copy(blend_.core[c], blend_.core[c] + count, cores_.c[c]);
       rgbToHsvBlock(form_, cores_, coreHsv_);
     }
     RayStats st;
     for (int32_t j = 0; j < count; ++j) {
-      if (positionsRead_) pixelPositions(ts, sums, j, sumsRead_, st);
+      if (positionsRead) pixelPositions(ts, sums, j, sumsRead_, st);
       Derived d;
       int64_t core[3];
       for (int c = 0; c < 3; ++c) {
         d.hi[c] = static_cast<int64_t>(blend_.hi[c][j]);
         d.lo[c] = static_cast<int64_t>(blend_.lo[c][j]);
         d.mean[c] = static_cast<int64_t>(blend_.mean[c][j]);
-        if (sideTermsRead_) {
+        if (sideTermsRead) {
           d.side[c] = static_cast<int64_t>(blend_.side[c][j]);
           d.bmin[c] = static_cast<int64_t>(blend_.bmin[c][j]);
           d.avgHigh[c] = static_cast<int64_t>(blend_.avgHigh[c][j]);
@@ -484,7 +502,7 @@ class TileFinish {
       const Texture<WeightDivisor> tex{st, d, core, k_.p[2], perWeight_,
                                        coreHsv_.c[0][j], coreHsv_.c[1][j], coreHsv_.c[2][j]};
       int64_t C[3];
-      amounts_[j] = tex.apply(mode_, amount_, C);
+      amounts_[j] = tex.apply(Mode, amount_, C);
       if (!hsv_) {
         blendTexture(amounts_[j], C, core, out + 3 * j);
         continue;
@@ -507,8 +525,6 @@ class TileFinish {
   WeightDivisor perWeight_;
   TileBlendFn blendTile_;  // nullptr: everything per pixel
   bool sumsRead_;          // only the symmetry texture reads the sums
-  bool positionsRead_;     // the textures that read the extremes' positions
-  bool sideTermsRead_;     // the textures that read the terms beyond hi, lo and mean
   bool hsv_;               // a texture made in HSV (hsvTexture)
   TileBlendSettings settings_;
   TileBlend blend_;
