@@ -416,7 +416,8 @@ void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withS
 static_assert(kHsvBlock == kTile, "a tile's textures convert in one block");
 
 // The step after a tile's statistics: the blend in lanes where the form has
-// them, then only the textures pixel by pixel; else everything per pixel.
+// them, then the textures (their HSV conversions in blocks); else everything
+// per pixel.
 class TileFinish {
  public:
   TileFinish(const RayKernel& k, KernelForm form)
