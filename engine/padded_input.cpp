@@ -22,7 +22,8 @@ void PaddedInput::setGeometry(int32_t width, int32_t height, int32_t margin) {
   planeSize_ = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
 }
 
-void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin) {
+void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int32_t margin,
+                        PlaneSamples samples) {
   setGeometry(width, height, margin);
   // Every element is written by the copy: no zeroing first.
   if (ownSize_ < 3 * planeSize_) {
@@ -31,11 +32,11 @@ void PaddedInput::build(const int16_t* input, int32_t width, int32_t height, int
     ownSize_ = 3 * planeSize_;
   }
   for (int c = 0; c < 3; ++c) planes_[c] = own_.get() + static_cast<size_t>(c) * planeSize_;
-  copy(input);
+  copy(input, samples);
 }
 
 bool PaddedInput::buildInto(const int16_t* input, int32_t width, int32_t height, int32_t margin,
-                            int16_t* const spare[3], size_t spareElements) {
+                            int16_t* const spare[3], size_t spareElements, PlaneSamples samples) {
   release();
   setGeometry(width, height, margin);
   if (planeSize_ > spareElements) {
@@ -43,12 +44,24 @@ bool PaddedInput::buildInto(const int16_t* input, int32_t width, int32_t height,
     return false;
   }
   for (int c = 0; c < 3; ++c) planes_[c] = spare[c];
-  copy(input);
+  copy(input, samples);
   return true;
 }
 
-void PaddedInput::copy(const int16_t* input) {
+// The byte planes take the first half of the 16-bit planes' memory, so either
+// layout fits wherever the other does.
+void PaddedInput::copy(const int16_t* input, PlaneSamples samples) {
   source_ = input;
+  bytes_ = samples == PlaneSamples::bytesWhenInRange;
+  if (bytes_) {
+    copyAll(input);
+    if (within(0, 255)) return;
+    bytes_ = false;
+  }
+  copyAll(input);
+}
+
+void PaddedInput::copyAll(const int16_t* input) {
   // Rows are independent; only the extremes are gathered across bands.
   int32_t lo = 0, hi = 0;
   std::mutex extremes;
@@ -56,7 +69,10 @@ void PaddedInput::copy(const int16_t* input) {
   const int32_t workers = work < kParallelCopyPixels ? 1 : workerCount();
   forEachBand(0, height_, workers, [&](int32_t begin, int32_t end) {
     int32_t bandLo = 0, bandHi = 0;
-    copyRows(input, begin, end, bandLo, bandHi);
+    if (bytes_)
+      copyRows<uint8_t>(input, begin, end, bandLo, bandHi);
+    else
+      copyRows<int16_t>(input, begin, end, bandLo, bandHi);
     const std::lock_guard<std::mutex> lock(extremes);
     lo = std::min(lo, bandLo);
     hi = std::max(hi, bandHi);
@@ -66,23 +82,37 @@ void PaddedInput::copy(const int16_t* input) {
   highest_ = hi;
 }
 
+// Bytes are split into 16-bit planes of one row first, then narrowed: the
+// extremes come from the 16-bit values, so a copy with any sample outside
+// 0..255 is known and made again in 16 bits.
+template <typename Sample>
 void PaddedInput::copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi) {
   const int32_t lastColumn = std::max(width_ - 2, 0);
   // Column width - 1 is never sampled (its place holds column width - 2).
   const int32_t copied = std::min(lastColumn + 1, width_);
   const KernelForm form = activeKernelForm();
+  constexpr bool kBytes = sizeof(Sample) == 1;
+  std::vector<int16_t> rowPlanes(kBytes ? 3 * static_cast<size_t>(copied) : 0);
   for (int32_t row = rowBegin; row < rowEnd; ++row) {
     const int16_t* in = input + 3 * static_cast<int64_t>(width_) * row;
-    int16_t* body[3];
-    for (int c = 0; c < 3; ++c) body[c] = planes_[c] + static_cast<size_t>(row) * stride_ + margin_;
-    deinterleaveRow(form, in, copied, body, lo, hi);
+    Sample* body[3];
+    for (int c = 0; c < 3; ++c)
+      body[c] = reinterpret_cast<Sample*>(planes_[c]) + static_cast<size_t>(row) * stride_ + margin_;
+    if constexpr (kBytes) {
+      int16_t* const split[3] = {rowPlanes.data(), rowPlanes.data() + copied, rowPlanes.data() + 2 * copied};
+      deinterleaveRow(form, in, copied, split, lo, hi);
+      for (int c = 0; c < 3; ++c)
+        for (int32_t x = 0; x < copied; ++x) body[c][x] = static_cast<uint8_t>(split[c][x]);
+    } else {
+      deinterleaveRow(form, in, copied, body, lo, hi);
+    }
     for (int c = 0; c < 3; ++c) {
-      const int16_t first = in[c];
-      const int16_t last = in[3 * lastColumn + c];
+      const Sample first = static_cast<Sample>(in[c]);
+      const Sample last = static_cast<Sample>(in[3 * lastColumn + c]);
       std::fill(body[c] - margin_, body[c], first);
       std::fill(body[c] + lastColumn + 1, body[c] + (stride_ - margin_), last);
-      lo = std::min<int32_t>(lo, first);
-      hi = std::max<int32_t>(hi, first);
+      lo = std::min<int32_t>(lo, in[c]);
+      hi = std::max<int32_t>(hi, in[c]);
     }
   }
 }
@@ -94,6 +124,7 @@ void PaddedInput::release() {
   planeSize_ = 0;
   width_ = height_ = 0;
   source_ = nullptr;
+  bytes_ = false;
 }
 
 void RowOffsets::build(const RayKernel& k, const PaddedInput& in, int32_t row, bool evenSteps) {

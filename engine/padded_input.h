@@ -4,6 +4,7 @@
 // border columns. Together with per-row offset tables that clamp the rows,
 // every sample of every pixel is one table read away, with exactly the
 // samples that the clamped border addressing gives.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,24 +17,37 @@ namespace lumivex {
 // Pixels a row form may read past the last column in one go (a tile).
 constexpr int32_t kRowOverhang = 32;
 
+// How the planes hold their samples. Far ray steps read lines that no other
+// pixel nearby reads, so large kernels wait on memory; bytes halve it. A copy
+// asked for bytes falls back to 16 bits when any sample lies outside 0..255.
+enum class PlaneSamples { int16, bytesWhenInRange };
+
 class PaddedInput {
  public:
   // Copies `input` (width x height triplets) with `margin` columns on the
   // left and margin + kRowOverhang on the right. Sample columns are clamped
   // to 0 .. width - 2, so the margins and the last column repeat column
   // width - 2 (column 0 on the left).
-  void build(const int16_t* input, int32_t width, int32_t height, int32_t margin);
+  void build(const int16_t* input, int32_t width, int32_t height, int32_t margin,
+             PlaneSamples samples = PlaneSamples::int16);
   // The same copy with plane c in spare[c] (each `spareElements` long), memory
   // that the caller knows nobody reads while the copy is in use. False, and
   // nothing built, when a plane does not fit.
   bool buildInto(const int16_t* input, int32_t width, int32_t height, int32_t margin, int16_t* const spare[3],
-                 size_t spareElements);
+                 size_t spareElements, PlaneSamples samples = PlaneSamples::int16);
   // Gives the memory back (or lets go of the spare memory); build makes it again.
   void release();
 
+  // Whether the planes hold bytes (then read them through bytesAt).
+  bool bytes() const { return bytes_; }
   // Element of channel c at image column 0 of `row`.
   const int16_t* at(int32_t c, int32_t row) const {
+    assert(!bytes_);
     return planes_[c] + static_cast<size_t>(row) * stride_ + margin_;
+  }
+  const uint8_t* bytesAt(int32_t c, int32_t row) const {
+    assert(bytes_);
+    return reinterpret_cast<const uint8_t*>(planes_[c]) + static_cast<size_t>(row) * stride_ + margin_;
   }
   std::ptrdiff_t stride() const { return stride_; }
   int32_t margin() const { return margin_; }
@@ -47,7 +61,9 @@ class PaddedInput {
 
  private:
   void setGeometry(int32_t width, int32_t height, int32_t margin);
-  void copy(const int16_t* input);
+  void copy(const int16_t* input, PlaneSamples samples);
+  void copyAll(const int16_t* input);
+  template <typename Sample>
   void copyRows(const int16_t* input, int32_t rowBegin, int32_t rowEnd, int32_t& lo, int32_t& hi);
 
   std::unique_ptr<int16_t[]> own_;
@@ -57,6 +73,7 @@ class PaddedInput {
   std::ptrdiff_t stride_ = 0;
   int32_t margin_ = 0, width_ = 0, height_ = 0, maxAbs_ = 0, lowest_ = 0, highest_ = 0;
   const int16_t* source_ = nullptr;
+  bool bytes_ = false;
 };
 
 // Offsets, in elements of a plane, from a pixel of one row to the samples of

@@ -443,8 +443,11 @@ class FastPipeline final : public PassPipeline {
     const int32_t margin = marginFor(kernel);
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
-      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin))
-        padded_.build(input, job.width, job.height, margin);
+      // The width kernels index the cost table with every sample; the
+      // fractal kernels' multiply-adds take 16-bit samples.
+      const PlaneSamples samples = pass == 1 || pass == 3 ? PlaneSamples::bytesWhenInRange : PlaneSamples::int16;
+      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin, samples))
+        padded_.build(input, job.width, job.height, margin, samples);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
     }
@@ -453,14 +456,15 @@ class FastPipeline final : public PassPipeline {
 
   // The buffers of a final render that the padded copy of pass 1..4's input
   // may overwrite: neither the pass's input or output nor read later.
-  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, int32_t pass, int32_t margin) {
+  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, int32_t pass, int32_t margin,
+                           PlaneSamples samples) {
     static constexpr int kSpare[5][3] = {{}, {2, 3, 4}, {0, 3, 4}, {0, 1, 4}, {0, 1, 2}};
     static constexpr int kSpareInPlace[3] = {1, 2, 3};
     const int* spareOf = inPlace_ ? kSpareInPlace : kSpare[pass];
     int16_t* const spare[3] = {job.buffers[spareOf[0]], job.buffers[spareOf[1]], job.buffers[spareOf[2]]};
     if (!spare[0] || !spare[1] || !spare[2]) return false;
     const size_t elements = 3 * static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
-    return padded_.buildInto(input, job.width, job.height, margin, spare, elements);
+    return padded_.buildInto(input, job.width, job.height, margin, spare, elements, samples);
   }
 
   SourceMap src_;

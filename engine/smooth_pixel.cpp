@@ -85,13 +85,15 @@ int smoothRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* o
   return smoothRowInto(k, in, row, output + 3 * int64_t{in.width()} * row);
 }
 
-int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* outRow) {
-  if (!k.dirty) return 0;
+namespace {
+
+template <typename Sample>
+void smoothPlanesRow(const RayKernel& k, const PaddedInput& in, const Sample* const planes[3], int32_t row,
+                     int16_t* outRow) {
   RowOffsets offsets;
   offsets.build(k, in, row, false);
   const int32_t* forward = offsets.forward.data();
   const int32_t* backward = offsets.backward.data();
-  const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
   const int64_t first = int64_t{in.width()} * row;
   // 32-bit arithmetic suffices for this kernel over these samples.
   const bool narrow = smoothVectorExact(k, in.maxAbs());
@@ -99,8 +101,8 @@ int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_
 #if defined(__x86_64__)
   const KernelForm form = activeKernelForm();
   if (form >= KernelForm::avx2 && narrow) {
-    const SmoothRowArgs args{&k,     {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
-                             outRow, in.width(), in.within(0, 255)};
+    const SmoothRowArgs<Sample> args{&k,     {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
+                                     outRow, in.width(), in.within(0, 255)};
     column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
   }
 #endif
@@ -116,6 +118,19 @@ int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_
       smoothWalk<int32_t>(k, samples, centre, outRow + 3 * column);
     else
       smoothWalk<int64_t>(k, samples, centre, outRow + 3 * column);
+  }
+}
+
+}  // namespace
+
+int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* outRow) {
+  if (!k.dirty) return 0;
+  if (in.bytes()) {
+    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
+    smoothPlanesRow(k, in, planes, row, outRow);
+  } else {
+    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+    smoothPlanesRow(k, in, planes, row, outRow);
   }
   return 1;
 }

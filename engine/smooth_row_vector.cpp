@@ -43,6 +43,10 @@ __attribute__((target("avx2"))) inline __m256i load8(const int16_t* p) {
   return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+__attribute__((target("avx2"))) inline __m256i load8(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
 __attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
@@ -50,8 +54,8 @@ __attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
 }  // namespace
 
 // kInTable: the samples need no limiting to the cost table's range.
-template <bool kInTable>
-__attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs& args) {
+template <typename Sample, bool kInTable>
+__attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs<Sample>& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -130,9 +134,12 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs&
   return x;
 }
 
-int32_t smoothColumnsAvx2(const SmoothRowArgs& args) {
-  return args.samplesInTable ? smoothColumnsAvx2In<true>(args) : smoothColumnsAvx2In<false>(args);
+int32_t smoothColumnsAvx2(const SmoothRowArgs<int16_t>& args) {
+  return args.samplesInTable ? smoothColumnsAvx2In<int16_t, true>(args) : smoothColumnsAvx2In<int16_t, false>(args);
 }
+
+// Bytes are cost-table indices by construction.
+int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx2In<uint8_t, true>(args); }
 
 // GCC 12 takes the intrinsics' deliberately undefined vectors for
 // uninitialised variables.
@@ -152,14 +159,18 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i load16(const int16_t*
   return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
+__attribute__((target("avx512f,avx512bw"))) inline __m512i load16(const uint8_t* p) {
+  return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
 __attribute__((target("avx512f,avx512bw"))) inline __m512i toneIndex16(__m512i v) {
   return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
 
 }  // namespace
 
-template <bool kInTable>
-__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs& args) {
+template <typename Sample, bool kInTable>
+__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -239,9 +250,12 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
   return args.columns;
 }
 
-int32_t smoothColumnsAvx512(const SmoothRowArgs& args) {
-  return args.samplesInTable ? smoothColumnsAvx512In<true>(args) : smoothColumnsAvx512In<false>(args);
+int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args) {
+  return args.samplesInTable ? smoothColumnsAvx512In<int16_t, true>(args)
+                             : smoothColumnsAvx512In<int16_t, false>(args);
 }
+
+int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx512In<uint8_t, true>(args); }
 
 #pragma GCC diagnostic pop
 

@@ -10,9 +10,11 @@
 
 namespace lumivex {
 
+// Sample: the padded planes' element, int16_t or uint8_t.
+template <typename Sample>
 struct SmoothRowArgs {
   const RayKernel* kernel;
-  const int16_t* planes[3];  // column 0 of the row in the padded planes
+  const Sample* planes[3];   // column 0 of the row in the padded planes
   const int32_t* forward;    // per-row offsets, entry o * N + s
   const int32_t* backward;
   const int16_t* centres;    // the row of the input, interleaved
@@ -27,10 +29,12 @@ bool smoothVectorExact(const RayKernel& k, int32_t maxAbs);
 
 #if defined(__x86_64__)
 // Computes columns 0 .. a whole number of blocks of 8; returns how many.
-int32_t smoothColumnsAvx2(const SmoothRowArgs& args);
+int32_t smoothColumnsAvx2(const SmoothRowArgs<int16_t>& args);
+int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args);
 // The same 16 columns at a time with AVX-512; the last block masked, so it
 // computes every column (the padded planes hold a tile's overhang).
-int32_t smoothColumnsAvx512(const SmoothRowArgs& args);
+int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args);
+int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args);
 #endif
 
 }  // namespace lumivex

@@ -85,9 +85,9 @@ inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi
 
 // A row form (smoothRow, fractalRow) over every row of `in`, through a padded copy.
 template <typename RowForm>
-Image byRows(const RayKernel& k, const Image& in, RowForm rowForm) {
+Image byRows(const RayKernel& k, const Image& in, RowForm rowForm, PlaneSamples samples = PlaneSamples::int16) {
   PaddedInput padded;
-  padded.build(in.data.data(), in.width, in.height, marginFor(k));
+  padded.build(in.data.data(), in.width, in.height, marginFor(k), samples);
   Image out(in.width, in.height, -7);
   for (int32_t r = 0; r < in.height; ++r) EXPECT_EQ(rowForm(k, padded, r, out.data.data()), k.dirty ? 1 : 0);
   return out;

@@ -42,6 +42,44 @@ TEST(PaddedInput, CopyInSpareMemoryEqualsTheOwnCopy) {
   EXPECT_EQ(placed.source(), nullptr);
 }
 
+// Bytes only where every sample is 0..255, with the 16-bit copy's samples in
+// every place a row form may read, in own and in spare memory alike.
+TEST(PaddedInput, BytePlanesHoldTheSamplesOrFallBackToSixteenBits) {
+  struct Case {
+    int32_t width, height, lo, hi;
+    bool bytes;
+  };
+  const Case cases[] = {{61, 37, 0, 255, true}, {1, 3, 0, 255, true}, {40, 9, 0, 256, false}, {40, 9, -1, 255, false}};
+  uint32_t seed = 3;
+  for (const Case& c : cases) {
+    Image extreme = randomImage(c.width, c.height, seed++, 0, 255);
+    extreme.set(c.height / 2, c.width / 2 - (c.width > 2), static_cast<int16_t>(c.lo), static_cast<int16_t>(c.hi),
+                static_cast<int16_t>(c.lo));
+    const int32_t margin = 7;
+    PaddedInput plain;
+    plain.build(extreme.data.data(), c.width, c.height, margin);
+    const size_t plane = static_cast<size_t>(plain.stride()) * c.height;
+    std::vector<int16_t> memory[3];
+    for (auto& m : memory) m.assign(plane, -1);
+    int16_t* const spare[3] = {memory[0].data(), memory[1].data(), memory[2].data()};
+    PaddedInput own, placed;
+    own.build(extreme.data.data(), c.width, c.height, margin, PlaneSamples::bytesWhenInRange);
+    ASSERT_TRUE(placed.buildInto(extreme.data.data(), c.width, c.height, margin, spare, plane,
+                                 PlaneSamples::bytesWhenInRange));
+    for (const PaddedInput* copy : {&own, &placed}) {
+      ASSERT_EQ(copy->bytes(), c.bytes) << c.lo << ".." << c.hi;
+      EXPECT_EQ(copy->maxAbs(), plain.maxAbs());
+      EXPECT_EQ(copy->within(0, 255), c.bytes);
+      for (int ch = 0; ch < 3; ++ch)
+        for (int32_t row = 0; row < c.height; ++row)
+          for (int32_t x = -margin; x < c.width + margin + kRowOverhang; ++x) {
+            const int32_t got = copy->bytes() ? copy->bytesAt(ch, row)[x] : copy->at(ch, row)[x];
+            ASSERT_EQ(got, plain.at(ch, row)[x]) << ch << " " << row << " " << x;
+          }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumivex
 

@@ -112,6 +112,10 @@ TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
   EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
 }
 
+// The width kernels read their samples from byte planes when every sample is
+// a cost-table index, and from 16-bit planes otherwise.
+constexpr PlaneSamples kBothPlaneSamples[] = {PlaneSamples::int16, PlaneSamples::bytesWhenInRange};
+
 TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
   struct Case {
     int32_t width, height, radius, shape;
@@ -127,7 +131,9 @@ TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
     const Image expected = smoothAll(k, img, true);
     EXPECT_EQ(smoothAll(k, img).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
     forEachKernelForm([&] {
-      EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "rows " << c.width << "x" << c.height << " R" << c.radius;
+      for (const PlaneSamples samples : kBothPlaneSamples)
+        EXPECT_EQ(byRows(k, img, smoothRow, samples).data, expected.data)
+            << "rows " << c.width << "x" << c.height << " R" << c.radius << " bytes " << (samples != PlaneSamples::int16);
     });
   }
 }
@@ -150,7 +156,9 @@ TEST(SmoothPixelBitExact, SamplesAtTheEdgeOfTheFlatCost) {
       }
       const Image expected = smoothAll(k, img, true);
       forEachKernelForm([&] {
-        EXPECT_EQ(byRows(k, img, smoothRow).data, expected.data) << "R" << kc[0] << " shape " << kc[1] << " tone " << tone;
+        for (const PlaneSamples samples : kBothPlaneSamples)
+          EXPECT_EQ(byRows(k, img, smoothRow, samples).data, expected.data)
+              << "R" << kc[0] << " shape " << kc[1] << " tone " << tone << " bytes " << (samples != PlaneSamples::int16);
       });
     }
   }
