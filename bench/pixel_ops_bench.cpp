@@ -65,24 +65,29 @@ RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, doub
   return k;
 }
 
-// The directional sums of one row, tiles in pairs and a last odd one alone
-// as fractalRow takes them; with `keep`, every tile's sums appended to it.
+// The directional sums of one row, tiles in runs, then pairs, a last odd one
+// alone as fractalRow takes them; with `keep`, every tile's sums appended to it.
 void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const TileSteps& steps,
                  std::vector<int32_t>* keep) {
   const TileSumsFn sumTile = tileSumsFor(form);
   const TilePairSumsFn sumPair = tilePairSumsFor(form);
-  TileSums tiles[2];
-  for (int32_t column = 0; column < in.width(); column += 2 * kTile) {
+  const TileRunSumsFn sumRun = tileRunSumsFor(form);
+  static TileSums tiles[kTileRun];
+  const auto fits = [&](int32_t column, int32_t count) { return column + (count - 1) * kTile < in.width(); };
+  for (int32_t column = 0; column < in.width();) {
     const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
-    const int count = column + kTile < in.width() ? 2 : 1;
-    if (count == 2)
+    const int32_t count = fits(column, kTileRun) ? kTileRun : fits(column, 2) ? 2 : 1;
+    if (count == kTileRun)
+      sumRun(planes, steps, tiles);
+    else if (count == 2)
       sumPair(planes, steps, tiles);
     else
       sumTile(planes, steps, tiles[0]);
-    for (int t = 0; keep && t < count; ++t) {
+    for (int32_t t = 0; keep && t < count; ++t) {
       const int32_t* first = &tiles[t].a[0][0][0];
       keep->insert(keep->end(), first, first + sizeof(TileSums) / sizeof(int32_t));
     }
+    column += count * kTile;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/exact_math.h"
@@ -547,10 +548,12 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
   const KernelForm form = activeKernelForm();
   const TileSumsFn sumTile = tileSumsFor(form);
   const TilePairSumsFn sumPair = tilePairSumsFor(form);
+  const TileRunSumsFn sumRun = tileRunSumsFor(form);
   const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
   const WeightDivisor perWeight(k.totalWeight);
   TileFinish finish(k, form);
-  TileSums sums[2];
+  // A run's sums are too large for a host thread's stack.
+  const std::unique_ptr<TileSums[]> sums(new TileSums[kTileRun]);
   TileStats ts;
   RayStats st;
   const auto finishTile = [&](const TileSums& tile, int32_t column) {
@@ -571,17 +574,21 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
       finishPixel(k, st, perWeight, out + 3 * j);
     }
   };
-  // Tiles go in pairs; a last odd one alone.
-  for (int32_t column = 0; column < in.width(); column += 2 * kTile) {
+  // Tiles go in runs, then in pairs, a last odd one alone. A group starts
+  // only where its last tile has a pixel of the row, so it reads at most
+  // kTile - 1 pixels past the row (kRowOverhang).
+  const auto fits = [&](int32_t column, int32_t tiles) { return column + (tiles - 1) * kTile < in.width(); };
+  for (int32_t column = 0; column < in.width();) {
     const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
-    if (column + kTile >= in.width()) {
+    const int32_t tiles = fits(column, kTileRun) ? kTileRun : fits(column, 2) ? 2 : 1;
+    if (tiles == kTileRun)
+      sumRun(planes, steps, sums.get());
+    else if (tiles == 2)
+      sumPair(planes, steps, sums.get());
+    else
       sumTile(planes, steps, sums[0]);
-      finishTile(sums[0], column);
-      continue;
-    }
-    sumPair(planes, steps, sums);
-    finishTile(sums[0], column);
-    finishTile(sums[1], column + kTile);
+    for (int32_t t = 0; t < tiles; ++t) finishTile(sums[t], column + t * kTile);
+    column += tiles * kTile;
   }
 }
 

@@ -29,6 +29,15 @@ void tilesOneByOne(const int16_t* const planes[3], const TileSteps& st, TileSums
   sumTile(next, st, pair[1]);
 }
 
+template <TilePairSumsFn sumPair>
+void pairsOneByOne(const int16_t* const planes[3], const TileSteps& st, TileSums run[kTileRun]) {
+  static_assert(kTileRun % 2 == 0, "a run is whole pairs");
+  for (int32_t t = 0; t < kTileRun; t += 2) {
+    const int16_t* next[3] = {planes[0] + t * kTile, planes[1] + t * kTile, planes[2] + t * kTile};
+    sumPair(next, st, run + t);
+  }
+}
+
 }  // namespace
 
 TileSumsFn tileSumsFor(KernelForm form) {
@@ -65,6 +74,24 @@ TilePairSumsFn tilePairSumsFor(KernelForm form) {
   (void)form;
 #endif
   return tilesOneByOne<tileSumsPortable>;
+}
+
+TileRunSumsFn tileRunSumsFor(KernelForm form) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (form) {
+    case KernelForm::sse2:
+      return pairsOneByOne<tilesOneByOne<tileSumsSse2>>;
+    case KernelForm::avx2:
+      return pairsOneByOne<tilePairSumsAvx2>;
+    case KernelForm::avx512vnni:
+      return tileRunSumsAvx512Vnni;
+    case KernelForm::portable:
+      break;
+  }
+#else
+  (void)form;
+#endif
+  return pairsOneByOne<tilesOneByOne<tileSumsPortable>>;
 }
 
 }  // namespace lumivex

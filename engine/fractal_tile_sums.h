@@ -34,6 +34,12 @@ using TileSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& ste
 // not stay in the first-level cache, and one unaligned run of 2 kTile samples
 // spans three cache lines where two runs of kTile span four.
 using TilePairSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+// kTileRun neighbouring tiles in one pass over the rays, run[t] from pixel
+// t kTile on. At large radii the samples come from hundreds of rows and
+// stay in no cache for long; a long run reads each sample line for more
+// pixels, one channel at a time.
+constexpr int32_t kTileRun = 6;
+using TileRunSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
 
 void tileSumsPortable(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,10 +48,12 @@ void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSu
 void tileSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
 void tilePairSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+void tileRunSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
 #endif
 
 TileSumsFn tileSumsFor(KernelForm form);
 // The forms without a loop of their own for two tiles take them one by one.
 TilePairSumsFn tilePairSumsFor(KernelForm form);
+TileRunSumsFn tileRunSumsFor(KernelForm form);
 
 }  // namespace lumivex

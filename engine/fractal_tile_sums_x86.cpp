@@ -151,43 +151,49 @@ __attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc,
   return acc;
 }
 
-template <int Rays, int Tiles>
+// `Channels` of the three at a time (1 or 3): one channel of a run of tiles
+// reads one long stretch of a sample row per step, in fewer cache lines per
+// pixel than three channels of a short run.
+template <int Rays, int Tiles, int Channels>
 __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline void sumsAvx512Vnni(
     const int16_t* const planes[3], const TileSteps& st, TileSums* out) {
+  static_assert(3 % Channels == 0, "channels come in whole groups");
   const int32_t pairs = st.steps / 2;
   // The unpacks work within 128-bit lanes: lo holds pixels 0-3, 8-11, 16-19,
   // 24-27 and hi 4-7, 12-15, 20-23, 28-31; these put them back in order.
   const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
   const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-  for (int side = 0; side < 2; ++side) {
-    for (int o0 = 0; o0 < 16; o0 += Rays) {
-      const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
-      __m512i lo[Rays][3][Tiles], hi[Rays][3][Tiles];
-      for (int r = 0; r < Rays; ++r)
-        for (int c = 0; c < 3; ++c)
-          for (int t = 0; t < Tiles; ++t) lo[r][c][t] = hi[r][c][t] = _mm512_setzero_si512();
-      for (int32_t p = 0; p < pairs; ++p) {
-        const __m512i w = _mm512_set1_epi32(st.weightPairs[p]);
-        for (int r = 0; r < Rays; ++r) {
-          const int32_t off0 = offsets[r * st.steps + 2 * p], off1 = offsets[r * st.steps + 2 * p + 1];
-          for (int c = 0; c < 3; ++c) {
-            for (int t = 0; t < Tiles; ++t) {
-              __m512i x0 = _mm512_loadu_si512(planes[c] + off0 + t * kTile);
-              __m512i x1 = _mm512_loadu_si512(planes[c] + off1 + t * kTile);
-              keepInRegister(x0);
-              keepInRegister(x1);
-              lo[r][c][t] = dotAdd(lo[r][c][t], _mm512_unpacklo_epi16(x0, x1), w);
-              hi[r][c][t] = dotAdd(hi[r][c][t], _mm512_unpackhi_epi16(x0, x1), w);
+  for (int c0 = 0; c0 < 3; c0 += Channels) {
+    for (int side = 0; side < 2; ++side) {
+      for (int o0 = 0; o0 < 16; o0 += Rays) {
+        const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
+        __m512i lo[Rays][Channels][Tiles], hi[Rays][Channels][Tiles];
+        for (int r = 0; r < Rays; ++r)
+          for (int c = 0; c < Channels; ++c)
+            for (int t = 0; t < Tiles; ++t) lo[r][c][t] = hi[r][c][t] = _mm512_setzero_si512();
+        for (int32_t p = 0; p < pairs; ++p) {
+          const __m512i w = _mm512_set1_epi32(st.weightPairs[p]);
+          for (int r = 0; r < Rays; ++r) {
+            const int32_t off0 = offsets[r * st.steps + 2 * p], off1 = offsets[r * st.steps + 2 * p + 1];
+            for (int c = 0; c < Channels; ++c) {
+              for (int t = 0; t < Tiles; ++t) {
+                __m512i x0 = _mm512_loadu_si512(planes[c0 + c] + off0 + t * kTile);
+                __m512i x1 = _mm512_loadu_si512(planes[c0 + c] + off1 + t * kTile);
+                keepInRegister(x0);
+                keepInRegister(x1);
+                lo[r][c][t] = dotAdd(lo[r][c][t], _mm512_unpacklo_epi16(x0, x1), w);
+                hi[r][c][t] = dotAdd(hi[r][c][t], _mm512_unpackhi_epi16(x0, x1), w);
+              }
             }
           }
         }
-      }
-      for (int r = 0; r < Rays; ++r) {
-        for (int c = 0; c < 3; ++c) {
-          for (int t = 0; t < Tiles; ++t) {
-            int32_t* sum = side == 0 ? out[t].a[o0 + r][c] : out[t].b[o0 + r][c];
-            _mm512_storeu_si512(sum, _mm512_permutex2var_epi32(lo[r][c][t], firstHalf, hi[r][c][t]));
-            _mm512_storeu_si512(sum + 16, _mm512_permutex2var_epi32(lo[r][c][t], secondHalf, hi[r][c][t]));
+        for (int r = 0; r < Rays; ++r) {
+          for (int c = 0; c < Channels; ++c) {
+            for (int t = 0; t < Tiles; ++t) {
+              int32_t* sum = side == 0 ? out[t].a[o0 + r][c0 + c] : out[t].b[o0 + r][c0 + c];
+              _mm512_storeu_si512(sum, _mm512_permutex2var_epi32(lo[r][c][t], firstHalf, hi[r][c][t]));
+              _mm512_storeu_si512(sum + 16, _mm512_permutex2var_epi32(lo[r][c][t], secondHalf, hi[r][c][t]));
+            }
           }
         }
       }
@@ -200,13 +206,19 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline voi
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                 const TileSteps& st,
                                                                                 TileSums& sums) {
-  sumsAvx512Vnni<kRaysAvx512, 1>(planes, st, &sums);
+  sumsAvx512Vnni<kRaysAvx512, 1, 3>(planes, st, &sums);
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                     const TileSteps& st,
                                                                                     TileSums pair[2]) {
-  sumsAvx512Vnni<kRaysAvx512 / 2, 2>(planes, st, pair);
+  sumsAvx512Vnni<kRaysAvx512 / 2, 2, 3>(planes, st, pair);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileRunSumsAvx512Vnni(const int16_t* const planes[3],
+                                                                                   const TileSteps& st,
+                                                                                   TileSums run[kTileRun]) {
+  sumsAvx512Vnni<1, kTileRun, 1>(planes, st, run);
 }
 
 }  // namespace lumivex

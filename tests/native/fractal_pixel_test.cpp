@@ -168,6 +168,8 @@ TEST(FractalPixelBitExact, RowsMatchReferenceInEveryKernelForm) {
       {1, 1, 6, -1, 0, 0},      {1, 9, 6, -1, 30, 3},    {9, 1, 6, -1, 30, 4},   {70, 40, 9, -1, 0, 0},
       {83, 41, 12, -2, 35, 7},  {90, 50, 18, -1, 80, 6}, {64, 30, 5, -1, 20, 1}, {120, 36, 4, -1, 50, 2},
       {60, 60, 3, -1, 50, 2},   {33, 7, 11, -3, 10, 0},
+      // Rows long enough for runs of tiles, then a pair and a last single tile.
+      {450, 8, 9, -1, 30, 7},   {415, 5, 21, -2, 0, 0},
       // Total weight above 65535: the 64-bit sums instead of the tiles.
       {40, 3, 1400, -1, 0, 0},
   };
