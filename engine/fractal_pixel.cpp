@@ -504,20 +504,22 @@ class TileFinish {
       const Texture<WeightDivisor> tex{st, d, core, k_.p[2], perWeight_,
                                        coreHsv_.c[0][j], coreHsv_.c[1][j], coreHsv_.c[2][j]};
       int64_t C[3];
-      amounts_[j] = tex.apply(Mode, amount_, C);
+      const int64_t l = tex.apply(Mode, amount_, C);
       if (!hsv_) {
-        blendTexture(amounts_[j], C, core, out + 3 * j);
+        blendTexture(l, C, core, out + 3 * j);
         continue;
       }
+      // The HSV textures' amounts are the blend amount (at most 2^20 in
+      // magnitude) or, mixed by the saturation, it and a third or a
+      // thirtieth of it, times at most 32767 / 21844: within 2^21.
+      amounts_[j] = static_cast<int32_t>(l);
       for (int c = 0; c < 3; ++c) colourHsv_.c[c][j] = static_cast<int32_t>(C[c]);
     }
     if (!hsv_) return;
     hsvToRgbBlock(form_, colourHsv_, colour_);
-    for (int32_t j = 0; j < count; ++j) {
-      const int64_t C[3] = {colour_.c[0][j], colour_.c[1][j], colour_.c[2][j]};
-      const int64_t core[3] = {blend_.core[0][j], blend_.core[1][j], blend_.core[2][j]};
-      blendTexture(amounts_[j], C, core, out + 3 * j);
-    }
+    blendBlock(form_, amounts_, colour_, cores_, blended_);
+    for (int32_t j = 0; j < count; ++j)
+      for (int c = 0; c < 3; ++c) out[3 * j + c] = static_cast<int16_t>(blended_.c[c][j]);
   }
 
   const RayKernel& k_;
@@ -530,8 +532,8 @@ class TileFinish {
   bool hsv_;               // a texture made in HSV (hsvTexture)
   TileBlendSettings settings_;
   TileBlend blend_;
-  HsvPlanes cores_{}, coreHsv_{}, colourHsv_{}, colour_{};
-  int64_t amounts_[kHsvBlock];
+  HsvPlanes cores_{}, coreHsv_{}, colourHsv_{}, colour_{}, blended_{};
+  int32_t amounts_[kHsvBlock]{};
 };
 
 void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,

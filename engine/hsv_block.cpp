@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/hsv_int.h"
+#include "engine/saturate.h"
 
 namespace lumivex {
 
@@ -50,6 +51,21 @@ void hsvToRgbBlock(KernelForm form, const HsvPlanes& hsv, HsvPlanes& rgb) {
   if (form >= KernelForm::sse2) return baseline::hsvToRgbRun(hsv, rgb);
   for (int32_t i = 0; i < kHsvBlock; ++i)
     hsvToRgbInt(hsv.c[0][i], hsv.c[1][i], hsv.c[2][i], rgb.c[0][i], rgb.c[1][i], rgb.c[2][i]);
+}
+
+void blendBlock(KernelForm form, const int32_t* amount, const HsvPlanes& colour, const HsvPlanes& core,
+                HsvPlanes& out) {
+#if defined(__x86_64__)
+  if (form == KernelForm::avx512vnni && processorRuns(form)) return avx512::blendRun(amount, colour, core, out);
+  if (form >= KernelForm::avx2 && processorRuns(KernelForm::avx2)) return avx2::blendRun(amount, colour, core, out);
+#endif
+  if (form >= KernelForm::sse2) return baseline::blendRun(amount, colour, core, out);
+  for (int c = 0; c < 3; ++c) {
+    for (int32_t i = 0; i < kHsvBlock; ++i) {
+      const int64_t l = amount[i];
+      out.c[c][i] = static_cast<int32_t>(clampInt64((l * colour.c[c][i] + (100 - l) * core.c[c][i]) / 100, 0, 32767));
+    }
+  }
 }
 
 }  // namespace lumivex

@@ -32,4 +32,11 @@ void rgbToHsvBlock(KernelForm form, const HsvPlanes& rgb, HsvPlanes& hsv);
 // value may be any int32.
 void hsvToRgbBlock(KernelForm form, const HsvPlanes& hsv, HsvPlanes& rgb);
 
+// The textures' last step on the same blocks: for every pixel i and channel
+// c, (amount[i] colour + (100 - amount[i]) core) / 100 as int64 division
+// gives it, limited to 0..32767. Amounts must lie in -2^21..2^21, colours
+// and cores in 0..32767.
+void blendBlock(KernelForm form, const int32_t* amount, const HsvPlanes& colour, const HsvPlanes& core,
+                HsvPlanes& out);
+
 }  // namespace lumivex

@@ -98,6 +98,36 @@ TEST(HsvBlock, HsvToRgbGivesThePlainValues) {
   expectBlocksMatch(blocks, hsvToRgbBlock, hsvToRgbInt);
 }
 
+// Amounts from the edges of their range, colours and cores random and from
+// the edges, against the portable form's int64 arithmetic.
+TEST(HsvBlock, BlendGivesTheIntegerValues) {
+  const int32_t edges[] = {0, 1, 32767, 32766, 16384};
+  const int32_t amounts[] = {0, 1, -1, 99, 100, 101, 2097152, -2097152, 2097151, 65536 * 3 + 7};
+  std::mt19937 rng(2097152);
+  for (int round = 0; round < 2000; ++round) {
+    int32_t amount[kHsvBlock];
+    HsvPlanes colour, core, expected, got;
+    for (int32_t i = 0; i < kHsvBlock; ++i) {
+      amount[i] = rng() % 2 ? amounts[rng() % 10] : int32_t(rng() % 4194305) - 2097152;
+      for (int c = 0; c < 3; ++c) {
+        colour.c[c][i] = rng() % 4 ? int32_t(rng() % 32768) : edges[rng() % 5];
+        core.c[c][i] = rng() % 4 ? int32_t(rng() % 32768) : edges[rng() % 5];
+      }
+    }
+    blendBlock(KernelForm::portable, amount, colour, core, expected);
+    for (int32_t f = 1; f < kKernelFormCount; ++f) {
+      const KernelForm form = static_cast<KernelForm>(f);
+      if (!processorRuns(form)) continue;
+      blendBlock(form, amount, colour, core, got);
+      for (int c = 0; c < 3; ++c)
+        for (int32_t i = 0; i < kHsvBlock; ++i)
+          ASSERT_EQ(got.c[c][i], expected.c[c][i])
+              << kernelFormName(form) << ": amount " << amount[i] << " colour " << colour.c[c][i] << " core "
+              << core.c[c][i];
+    }
+  }
+}
+
 Image fractalReference(const RayKernel& k, const Image& in) {
   Image out(in.width, in.height, -7);
   for (int32_t r = 0; r < in.height; ++r)
@@ -106,20 +136,25 @@ Image fractalReference(const RayKernel& k, const Image& in) {
 }
 
 // Every texture in every lines mode, on rows longer than a tile with a last
-// partial one, strong enough to show each texture's colour.
+// partial one, with amounts that show each texture's colour, take it away,
+// and reach the limit of the amount.
 TEST(TextureTiles, EveryTextureAndLinesModeMatchesTheReference) {
   const Image img = randomImage(77, 9, 1155);
   for (int mode = 0; mode <= 8; ++mode) {
     for (double lines : {0.0, 1.0, 2.0}) {
-      KernelSetup s = fractalSetup(9);
-      s.linesMode = lines;
-      s.sideMix = 30;
-      s.blur = 20;
-      s.textureAmount = mode % 2 ? 100 : 45;
-      s.textureMode = mode;
-      const RayKernel k = makeKernel(s, img.width, img.height);
-      const Image expected = fractalReference(k, img);
-      forEachKernelForm([&] { EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << mode << " " << lines; });
+      for (double amount : {45.0, 100.0, -300.0, 1e9}) {
+        KernelSetup s = fractalSetup(9);
+        s.linesMode = lines;
+        s.sideMix = 30;
+        s.blur = 20;
+        s.textureAmount = amount;
+        s.textureMode = mode;
+        const RayKernel k = makeKernel(s, img.width, img.height);
+        const Image expected = fractalReference(k, img);
+        forEachKernelForm([&] {
+          EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << mode << " " << lines << " " << amount;
+        });
+      }
     }
   }
 }
