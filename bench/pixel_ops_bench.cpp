@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
   struct FractalCase { const char* name; int32_t radius; double amount, mode; };
   for (const FractalCase& c : {FractalCase{"fractal R18 (radius 50)", 18, 0, 0},
                                FractalCase{"fractal R35 (radius 100)", 35, 0, 0},
+                               FractalCase{"fractal R18 texture mode 2", 18, 60, 2},
                                FractalCase{"fractal R18 texture mode 3", 18, 35.36, 3}}) {
     const RayKernel k = kernel(c.radius, 0, -1, 0, c.amount, c.mode, w, h);
     const double fast = nsPerPixel(fractalPixel, k, in, out);

@@ -10,6 +10,7 @@
 #include "engine/fractal_tile_blend.h"
 #include "engine/fractal_tile_stats.h"
 #include "engine/fractal_tile_sums.h"
+#include "engine/hsv_block.h"
 #include "engine/hsv_int.h"
 #include "engine/kernel_math.h"
 #include "engine/padded_input.h"
@@ -206,16 +207,16 @@ struct Texture {
     if (hs == 0) return 0;
     return clampInt64(truncToInt32((0.5 - 0.5 * exactCos(x)) * 32767), 0, 32767);
   }
-  void fromHsv(int64_t h, int64_t s, int64_t v, int64_t C[3]) const {
-    int32_t r, g, b;
-    hsvToRgbInt(saturateToInt32(h), saturateToInt32(s), saturateToInt32(v), r, g, b);
-    C[0] = r;
-    C[1] = g;
-    C[2] = b;
+  // The colour is left in HSV: the caller converts it (hsvTexture).
+  static void fromHsv(int64_t h, int64_t s, int64_t v, int64_t C[3]) {
+    C[0] = saturateToInt32(h);
+    C[1] = saturateToInt32(s);
+    C[2] = saturateToInt32(v);
   }
 
-  // Computes the texture colour C of `mode` and returns the blend amount.
-  int64_t apply(int32_t mode, int64_t l, int64_t C[3]) const {
+  // Computes the texture colour C of `mode` (in HSV where hsvTexture says
+  // so, else in RGB) and returns the blend amount.
+  [[gnu::always_inline]] int64_t apply(int32_t mode, int64_t l, int64_t C[3]) const {
     const int64_t D = (d.hi[0] - d.lo[0]) + (d.hi[1] - d.lo[1]) + (d.hi[2] - d.lo[2]);
     const int64_t Hs = d.hi[0] + d.hi[1] + d.hi[2];
     switch (mode) {
@@ -304,6 +305,15 @@ int32_t textureMode(double m) {
   return static_cast<double>(mode) == m ? mode : -1;
 }
 
+// The textures whose colour is made in HSV from the core's hue and
+// saturation; only they read the core's HSV.
+bool hsvTexture(int32_t mode, double lines) { return (mode >= 0 && mode <= 4) || (mode == 5 && lines == 2); }
+
+// The texture colour C blended into the core with amount l.
+void blendTexture(int64_t l, const int64_t C[3], const int64_t core[3], int16_t* out) {
+  for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
+}
+
 // The settings give at most about 1155; the limit keeps products in range.
 int64_t blendAmountOf(const RayKernel& k) { return clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20); }
 
@@ -315,8 +325,14 @@ void applyTexture(const RayKernel& k, const RayStats& st, const Derived& d, cons
   rgbToHsvInt(static_cast<int32_t>(core[0]), static_cast<int32_t>(core[1]),
               static_cast<int32_t>(core[2]), tex.H, tex.Sat, tex.V);
   int64_t C[3];
-  const int64_t l = tex.apply(textureMode(k.p[7]), amount, C);
-  for (int c = 0; c < 3; ++c) out[c] = toSample15((l * C[c] + (100 - l) * core[c]) / 100);
+  const int32_t mode = textureMode(k.p[7]);
+  const int64_t l = tex.apply(mode, amount, C);
+  if (hsvTexture(mode, k.p[2])) {
+    int32_t r, g, b;
+    hsvToRgbInt(static_cast<int32_t>(C[0]), static_cast<int32_t>(C[1]), static_cast<int32_t>(C[2]), r, g, b);
+    C[0] = r, C[1] = g, C[2] = b;
+  }
+  blendTexture(l, C, core, out);
 }
 
 // Everything after the statistics.
@@ -398,16 +414,22 @@ void pixelStats(const TileStats& ts, const TileSums& sums, int32_t j, bool withS
   }
 }
 
+static_assert(kHsvBlock == kTile, "a tile's textures convert in one block");
+
 // The step after a tile's statistics: the blend in lanes where the form has
-// them, then only the textures pixel by pixel; else everything per pixel.
+// them, then the textures (their HSV conversions in blocks); else everything
+// per pixel.
 class TileFinish {
  public:
   TileFinish(const RayKernel& k, KernelForm form)
       : k_(k),
+        form_(form),
         amount_(blendAmountOf(k)),
+        mode_(textureMode(k.p[7])),
         perWeight_(k.totalWeight),
         blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr),
-        sumsRead_(amount_ != 0 && textureMode(k.p[7]) == 7) {
+        sumsRead_(amount_ != 0 && mode_ == 7),
+        hsv_(hsvTexture(mode_, k.p[2])) {
     const int64_t mix = sideMixOf(k.p[5]);
     settings_ = {static_cast<double>(100 - mix), static_cast<double>(2 * mix), static_cast<double>(k.totalWeight),
                  smoothnessOf(k.p[8]), k.p[2] == 2, k.p[2] == 0};
@@ -415,8 +437,8 @@ class TileFinish {
 
   // Pixels 0..count - 1; `sums` is read by the textures only.
   void run(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
-    RayStats st;
     if (!blendTile_) {
+      RayStats st;
       for (int32_t j = 0; j < count; ++j) {
         pixelStats(ts, sums, j, amount_ != 0, st);
         finishStats(k_, st, perWeight_, out + 3 * j);
@@ -429,32 +451,87 @@ class TileFinish {
         for (int c = 0; c < 3; ++c) out[3 * j + c] = static_cast<int16_t>(blend_.core[c][j]);
       return;
     }
+    textureTile(ts, sums, count, out);
+  }
+
+ private:
+  // The textures after the blend in lanes: the cores' HSV and the colours'
+  // way back to RGB in blocks, the rest pixel by pixel. The blocks' unused
+  // tail keeps values of earlier tiles (or the zeros of the start), which
+  // are in the conversions' ranges.
+  void textureTile(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
+    switch (mode_) {
+      case 0: return textureTileOf<0>(ts, sums, count, out);
+      case 1: return textureTileOf<1>(ts, sums, count, out);
+      case 2: return textureTileOf<2>(ts, sums, count, out);
+      case 3: return textureTileOf<3>(ts, sums, count, out);
+      case 4: return textureTileOf<4>(ts, sums, count, out);
+      case 5: return textureTileOf<5>(ts, sums, count, out);
+      case 6: return textureTileOf<6>(ts, sums, count, out);
+      case 7: return textureTileOf<7>(ts, sums, count, out);
+      default: return textureTileOf<-1>(ts, sums, count, out);  // the core itself
+    }
+  }
+
+  // With the mode fixed the texture's own steps inline into the loop.
+  template <int32_t Mode>
+  void textureTileOf(const TileStats& ts, const TileSums& sums, int32_t count, int16_t* out) {
+    // The extremes' positions, and the terms beyond hi, lo and mean, are
+    // read by a few textures only.
+    constexpr bool positionsRead = Mode == 0 || Mode == 1 || Mode == 4 || Mode == 7;
+    constexpr bool sideTermsRead = Mode == 4 || Mode == 6;
+    if (hsv_) {
+      for (int c = 0; c < 3; ++c) std::copy(blend_.core[c], blend_.core[c] + count, cores_.c[c]);
+      rgbToHsvBlock(form_, cores_, coreHsv_);
+    }
+    RayStats st;
     for (int32_t j = 0; j < count; ++j) {
-      pixelPositions(ts, sums, j, sumsRead_, st);
+      if (positionsRead) pixelPositions(ts, sums, j, sumsRead_, st);
       Derived d;
       int64_t core[3];
       for (int c = 0; c < 3; ++c) {
         d.hi[c] = static_cast<int64_t>(blend_.hi[c][j]);
         d.lo[c] = static_cast<int64_t>(blend_.lo[c][j]);
         d.mean[c] = static_cast<int64_t>(blend_.mean[c][j]);
-        d.side[c] = static_cast<int64_t>(blend_.side[c][j]);
-        d.bmin[c] = static_cast<int64_t>(blend_.bmin[c][j]);
-        d.avgHigh[c] = static_cast<int64_t>(blend_.avgHigh[c][j]);
-        d.avgLow[c] = static_cast<int64_t>(blend_.avgLow[c][j]);
+        if (sideTermsRead) {
+          d.side[c] = static_cast<int64_t>(blend_.side[c][j]);
+          d.bmin[c] = static_cast<int64_t>(blend_.bmin[c][j]);
+          d.avgHigh[c] = static_cast<int64_t>(blend_.avgHigh[c][j]);
+          d.avgLow[c] = static_cast<int64_t>(blend_.avgLow[c][j]);
+        }
         core[c] = blend_.core[c][j];
       }
-      applyTexture(k_, st, d, core, amount_, perWeight_, out + 3 * j);
+      const Texture<WeightDivisor> tex{st, d, core, k_.p[2], perWeight_,
+                                       coreHsv_.c[0][j], coreHsv_.c[1][j], coreHsv_.c[2][j]};
+      int64_t C[3];
+      amounts_[j] = tex.apply(Mode, amount_, C);
+      if (!hsv_) {
+        blendTexture(amounts_[j], C, core, out + 3 * j);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) colourHsv_.c[c][j] = static_cast<int32_t>(C[c]);
+    }
+    if (!hsv_) return;
+    hsvToRgbBlock(form_, colourHsv_, colour_);
+    for (int32_t j = 0; j < count; ++j) {
+      const int64_t C[3] = {colour_.c[0][j], colour_.c[1][j], colour_.c[2][j]};
+      const int64_t core[3] = {blend_.core[0][j], blend_.core[1][j], blend_.core[2][j]};
+      blendTexture(amounts_[j], C, core, out + 3 * j);
     }
   }
 
- private:
   const RayKernel& k_;
+  KernelForm form_;
   int64_t amount_;
+  int32_t mode_;
   WeightDivisor perWeight_;
   TileBlendFn blendTile_;  // nullptr: everything per pixel
   bool sumsRead_;          // only the symmetry texture reads the sums
+  bool hsv_;               // a texture made in HSV (hsvTexture)
   TileBlendSettings settings_;
   TileBlend blend_;
+  HsvPlanes cores_{}, coreHsv_{}, colourHsv_{}, colour_{};
+  int64_t amounts_[kHsvBlock];
 };
 
 void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
