@@ -52,7 +52,8 @@ void tileRunSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& step
 #endif
 
 TileSumsFn tileSumsFor(KernelForm form);
-// The forms without a loop of their own for two tiles take them one by one.
+// The forms without a loop of their own for two tiles take them one by one,
+// and those without one for a run take it pair by pair.
 TilePairSumsFn tilePairSumsFor(KernelForm form);
 TileRunSumsFn tileRunSumsFor(KernelForm form);
 

@@ -17,7 +17,10 @@ namespace {
 // all. Four rays of three channels fill the AVX-512 registers; AVX2 and SSE2
 // take two rays of one channel, SSE2 one ray in the 32-bit build, which has
 // only eight vector registers. Two tiles at once take half the rays: the
-// second tile's samples continue the first's cache lines.
+// second tile's samples continue the first's cache lines. A run of tiles in
+// AVX-512 takes one ray of one channel: at large radii its long stretches of
+// sample rows save more cache refills than neighbouring rays share (the AVX2
+// form, already one channel at a time, measured no gain from longer runs).
 constexpr int kRaysAvx512 = 4;
 constexpr int kRaysAvx2 = 2;
 #if defined(__x86_64__)
