@@ -12,6 +12,18 @@
 namespace lumivex {
 namespace {
 
+// Three planes' worth of memory that no copy has written yet.
+struct SpareMemory {
+  std::vector<int16_t> memory[3];
+  int16_t* planes[3];
+  explicit SpareMemory(size_t elements) {
+    for (int c = 0; c < 3; ++c) {
+      memory[c].assign(elements, -1);
+      planes[c] = memory[c].data();
+    }
+  }
+};
+
 // A final render puts the padded copy into working buffers that are free at
 // the time; the row forms must find exactly the samples of the copy's own
 // memory there, margins and overhang included.
@@ -22,22 +34,20 @@ TEST(PaddedInput, CopyInSpareMemoryEqualsTheOwnCopy) {
   own.build(in.data.data(), in.width, in.height, margin);
   const size_t plane = static_cast<size_t>(own.stride()) * in.height;
 
-  std::vector<int16_t> memory[3];
-  for (auto& m : memory) m.assign(plane, -1);
-  int16_t* const spare[3] = {memory[0].data(), memory[1].data(), memory[2].data()};
+  const SpareMemory spare(plane);
   PaddedInput placed;
-  ASSERT_TRUE(placed.buildInto(in.data.data(), in.width, in.height, margin, spare, plane));
+  ASSERT_TRUE(placed.buildInto(in.data.data(), in.width, in.height, margin, spare.planes, plane));
   EXPECT_EQ(placed.maxAbs(), own.maxAbs());
   EXPECT_EQ(placed.stride(), own.stride());
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(placed.at(c, 0) - placed.margin(), spare[c]);
+    EXPECT_EQ(placed.at(c, 0) - placed.margin(), spare.planes[c]);
     for (int32_t row = 0; row < in.height; ++row)
       for (int32_t x = -margin; x < in.width + margin + kRowOverhang; ++x)
         ASSERT_EQ(placed.at(c, row)[x], own.at(c, row)[x]) << c << " " << row << " " << x;
   }
 
   // Too little room: refused, nothing left half built.
-  EXPECT_FALSE(placed.buildInto(in.data.data(), in.width, in.height, margin, spare, plane - 1));
+  EXPECT_FALSE(placed.buildInto(in.data.data(), in.width, in.height, margin, spare.planes, plane - 1));
   EXPECT_EQ(placed.width(), 0);
   EXPECT_EQ(placed.source(), nullptr);
 }
@@ -59,12 +69,10 @@ TEST(PaddedInput, BytePlanesHoldTheSamplesOrFallBackToSixteenBits) {
     PaddedInput plain;
     plain.build(extreme.data.data(), c.width, c.height, margin);
     const size_t plane = static_cast<size_t>(plain.stride()) * c.height;
-    std::vector<int16_t> memory[3];
-    for (auto& m : memory) m.assign(plane, -1);
-    int16_t* const spare[3] = {memory[0].data(), memory[1].data(), memory[2].data()};
+    const SpareMemory spare(plane);
     PaddedInput own, placed;
     own.build(extreme.data.data(), c.width, c.height, margin, PlaneSamples::bytesWhenInRange);
-    ASSERT_TRUE(placed.buildInto(extreme.data.data(), c.width, c.height, margin, spare, plane,
+    ASSERT_TRUE(placed.buildInto(extreme.data.data(), c.width, c.height, margin, spare.planes, plane,
                                  PlaneSamples::bytesWhenInRange));
     for (const PaddedInput* copy : {&own, &placed}) {
       ASSERT_EQ(copy->bytes(), c.bytes) << c.lo << ".." << c.hi;
