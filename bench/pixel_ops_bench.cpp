@@ -67,15 +67,16 @@ RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, doub
 
 // The directional sums of one row, tiles in runs, then pairs, a last odd one
 // alone as fractalRow takes them; with `keep`, every tile's sums appended to it.
-void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const TileSteps& steps,
+template <typename Sample>
+void rowTileSums(KernelForm form, const PaddedInput& in, const Sample* const rowPlanes[3], const TileSteps& steps,
                  std::vector<int32_t>* keep) {
-  const TileSumsFn sumTile = tileSumsFor(form);
-  const TilePairSumsFn sumPair = tilePairSumsFor(form);
-  const TileRunSumsFn sumRun = tileRunSumsFor(form);
+  const TileSumsFn<Sample> sumTile = tileSumsFor<Sample>(form);
+  const TilePairSumsFn<Sample> sumPair = tilePairSumsFor<Sample>(form);
+  const TileRunSumsFn<Sample> sumRun = tileRunSumsFor<Sample>(form);
   static TileSums tiles[kTileRun];
   const auto fits = [&](int32_t column, int32_t count) { return column + (count - 1) * kTile < in.width(); };
   for (int32_t column = 0; column < in.width();) {
-    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+    const Sample* planes[3] = {rowPlanes[0] + column, rowPlanes[1] + column, rowPlanes[2] + column};
     const int32_t count = fits(column, kTileRun) ? kTileRun : fits(column, 2) ? 2 : 1;
     if (count == kTileRun)
       sumRun(planes, steps, tiles);
@@ -88,6 +89,17 @@ void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const Tile
       keep->insert(keep->end(), first, first + sizeof(TileSums) / sizeof(int32_t));
     }
     column += count * kTile;
+  }
+}
+
+void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const TileSteps& steps,
+                 std::vector<int32_t>* keep) {
+  if (in.bytes()) {
+    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
+    rowTileSums(form, in, planes, steps, keep);
+  } else {
+    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+    rowTileSums(form, in, planes, steps, keep);
   }
 }
 
@@ -134,20 +146,22 @@ void tileSumsTable(const std::vector<int16_t>& in, int32_t w, int32_t h) {
       for (int32_t x = 0; x < c.width; ++x)
         for (int ch = 0; ch < 3; ++ch)
           band[(size_t(y) * c.width + x) * 3 + ch] = in[(size_t(y % h) * w + x % w) * 3 + ch];
-    PaddedInput padded;
-    padded.build(band.data(), c.width, height, marginFor(k));
     std::vector<int32_t> expected, got;
-    std::printf("%-24s N=%-3d", c.name, k.stepCount);
-    for (int32_t f = 0; f < kKernelFormCount; ++f) {
-      const KernelForm form = static_cast<KernelForm>(f);
-      if (!processorRuns(form)) continue;
-      double best = 1e300;
-      for (int i = 0; i < (form == KernelForm::portable ? 1 : 3); ++i)
-        best = std::min(best, tileSumsNsPerPixel(form, k, padded, c.radius, rows, got));
-      if (form == KernelForm::portable) expected = got;
-      std::printf("  %s %.1f%s", kernelFormName(form), best, got == expected ? "" : " DIFFER");
+    for (const PlaneSamples samples : {PlaneSamples::int16, PlaneSamples::bytesWhenInRange}) {
+      PaddedInput padded;
+      padded.build(band.data(), c.width, height, marginFor(k), samples);
+      std::printf("%-24s N=%-3d %-6s", c.name, k.stepCount, padded.bytes() ? "bytes" : "16-bit");
+      for (int32_t f = 0; f < kKernelFormCount; ++f) {
+        const KernelForm form = static_cast<KernelForm>(f);
+        if (!processorRuns(form)) continue;
+        double best = 1e300;
+        for (int i = 0; i < (form == KernelForm::portable ? 1 : 3); ++i)
+          best = std::min(best, tileSumsNsPerPixel(form, k, padded, c.radius, rows, got));
+        if (form == KernelForm::portable && expected.empty()) expected = got;
+        std::printf("  %s %.1f%s", kernelFormName(form), best, got == expected ? "" : " DIFFER");
+      }
+      std::printf("\n");
     }
-    std::printf("\n");
   }
 }
 

@@ -536,8 +536,9 @@ class TileFinish {
   int32_t amounts_[kHsvBlock]{};
 };
 
-void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
-                  int16_t* outRow) {
+template <typename Sample>
+void fractalTiles(const RayKernel& k, const PaddedInput& in, const Sample* const rowPlanes[3],
+                  const RowOffsets& offsets, int16_t* outRow) {
   const int32_t N = k.stepCount;
   std::vector<int16_t> weights(static_cast<size_t>(offsets.steps), 0);
   for (int32_t s = 0; s < N; ++s) weights[s] = static_cast<int16_t>(k.stepWeights[s]);
@@ -548,9 +549,9 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
   const TileSteps steps{offsets.forward.data(), offsets.backward.data(), pairs.data(), weights.data(),
                         offsets.steps};
   const KernelForm form = activeKernelForm();
-  const TileSumsFn sumTile = tileSumsFor(form);
-  const TilePairSumsFn sumPair = tilePairSumsFor(form);
-  const TileRunSumsFn sumRun = tileRunSumsFor(form);
+  const TileSumsFn<Sample> sumTile = tileSumsFor<Sample>(form);
+  const TilePairSumsFn<Sample> sumPair = tilePairSumsFor<Sample>(form);
+  const TileRunSumsFn<Sample> sumRun = tileRunSumsFor<Sample>(form);
   const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
   const WeightDivisor perWeight(k.totalWeight);
   TileFinish finish(k, form);
@@ -581,7 +582,7 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
   // kTile - 1 pixels past the row (kRowOverhang).
   const auto fits = [&](int32_t column, int32_t tiles) { return column + (tiles - 1) * kTile < in.width(); };
   for (int32_t column = 0; column < in.width();) {
-    const int16_t* planes[3] = {in.at(0, row) + column, in.at(1, row) + column, in.at(2, row) + column};
+    const Sample* planes[3] = {rowPlanes[0] + column, rowPlanes[1] + column, rowPlanes[2] + column};
     const int32_t tiles = fits(column, kTileRun) ? kTileRun : fits(column, 2) ? 2 : 1;
     if (tiles == kTileRun)
       sumRun(planes, steps, sums.get());
@@ -595,11 +596,11 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, int32_t row, const 
 }
 
 // The same sums pixel by pixel in 64 bits, for kernels beyond the tiles' range.
-void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, int32_t row, const RowOffsets& offsets,
-                         int16_t* outRow) {
+template <typename Sample>
+void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, const Sample* const planes[3],
+                         const RowOffsets& offsets, int16_t* outRow) {
   const int32_t N = k.stepCount;
   const int32_t* w = k.stepWeights.data();
-  const int16_t* planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
   const WeightDivisor perWeight(k.totalWeight);
   RayStats st;
   for (int32_t column = 0; column < in.width(); ++column) {
@@ -607,7 +608,7 @@ void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, int32_t row,
       const int32_t* fwd = offsets.forward.data() + static_cast<size_t>(o) * offsets.steps;
       const int32_t* bwd = offsets.backward.data() + static_cast<size_t>(o) * offsets.steps;
       for (int c = 0; c < 3; ++c) {
-        const int16_t* p = planes[c] + column;
+        const Sample* p = planes[c] + column;
         int64_t a = 0, b = 0;
         for (int32_t s = 0; s < N; ++s) {
           a += int64_t{w[s]} * p[fwd[s]];
@@ -673,10 +674,19 @@ int fractalRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* 
   const bool tiled = tilesExact(k);
   RowOffsets offsets;
   offsets.build(k, in, row, tiled);
-  if (tiled)
-    fractalTiles(k, in, row, offsets, outRow);
-  else
-    fractalPixelsPadded(k, in, row, offsets, outRow);
+  const auto sumPlanes = [&](const auto& planes) {
+    if (tiled)
+      fractalTiles(k, in, planes, offsets, outRow);
+    else
+      fractalPixelsPadded(k, in, planes, offsets, outRow);
+  };
+  if (in.bytes()) {
+    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
+    sumPlanes(planes);
+  } else {
+    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+    sumPlanes(planes);
+  }
   return 1;
 }
 

@@ -2,7 +2,10 @@
 
 namespace lumivex {
 
-void tileSumsPortable(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) {
+namespace {
+
+template <typename Sample>
+void portableSums(const Sample* const planes[3], const TileSteps& st, TileSums& sums) {
   for (int o = 0; o < 16; ++o) {
     for (int side = 0; side < 2; ++side) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o * st.steps;
@@ -10,7 +13,7 @@ void tileSumsPortable(const int16_t* const planes[3], const TileSteps& st, TileS
         int32_t acc[kTile] = {};
         for (int32_t s = 0; s < st.steps; ++s) {
           const int32_t w = st.weights[s];
-          const int16_t* p = planes[c] + offsets[s];
+          const Sample* p = planes[c] + offsets[s];
           for (int j = 0; j < kTile; ++j) acc[j] += w * p[j];
         }
         int32_t* out = side == 0 ? sums.a[o][c] : sums.b[o][c];
@@ -20,27 +23,38 @@ void tileSumsPortable(const int16_t* const planes[3], const TileSteps& st, TileS
   }
 }
 
+}  // namespace
+
+void tileSumsPortable(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) {
+  portableSums(planes, st, sums);
+}
+
+void tileSumsPortable(const uint8_t* const planes[3], const TileSteps& st, TileSums& sums) {
+  portableSums(planes, st, sums);
+}
+
 namespace {
 
-template <TileSumsFn sumTile>
-void tilesOneByOne(const int16_t* const planes[3], const TileSteps& st, TileSums pair[2]) {
+template <typename Sample, TileSumsFn<Sample> sumTile>
+void tilesOneByOne(const Sample* const planes[3], const TileSteps& st, TileSums pair[2]) {
   sumTile(planes, st, pair[0]);
-  const int16_t* next[3] = {planes[0] + kTile, planes[1] + kTile, planes[2] + kTile};
+  const Sample* next[3] = {planes[0] + kTile, planes[1] + kTile, planes[2] + kTile};
   sumTile(next, st, pair[1]);
 }
 
-template <TilePairSumsFn sumPair>
-void pairsOneByOne(const int16_t* const planes[3], const TileSteps& st, TileSums run[kTileRun]) {
+template <typename Sample, TilePairSumsFn<Sample> sumPair>
+void pairsOneByOne(const Sample* const planes[3], const TileSteps& st, TileSums run[kTileRun]) {
   static_assert(kTileRun % 2 == 0, "a run is whole pairs");
   for (int32_t t = 0; t < kTileRun; t += 2) {
-    const int16_t* next[3] = {planes[0] + t * kTile, planes[1] + t * kTile, planes[2] + t * kTile};
+    const Sample* next[3] = {planes[0] + t * kTile, planes[1] + t * kTile, planes[2] + t * kTile};
     sumPair(next, st, run + t);
   }
 }
 
 }  // namespace
 
-TileSumsFn tileSumsFor(KernelForm form) {
+template <typename Sample>
+TileSumsFn<Sample> tileSumsFor(KernelForm form) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (form) {
     case KernelForm::sse2:
@@ -58,11 +72,12 @@ TileSumsFn tileSumsFor(KernelForm form) {
   return tileSumsPortable;
 }
 
-TilePairSumsFn tilePairSumsFor(KernelForm form) {
+template <typename Sample>
+TilePairSumsFn<Sample> tilePairSumsFor(KernelForm form) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (form) {
     case KernelForm::sse2:
-      return tilesOneByOne<tileSumsSse2>;
+      return tilesOneByOne<Sample, tileSumsSse2>;
     case KernelForm::avx2:
       return tilePairSumsAvx2;
     case KernelForm::avx512vnni:
@@ -73,16 +88,17 @@ TilePairSumsFn tilePairSumsFor(KernelForm form) {
 #else
   (void)form;
 #endif
-  return tilesOneByOne<tileSumsPortable>;
+  return tilesOneByOne<Sample, tileSumsPortable>;
 }
 
-TileRunSumsFn tileRunSumsFor(KernelForm form) {
+template <typename Sample>
+TileRunSumsFn<Sample> tileRunSumsFor(KernelForm form) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (form) {
     case KernelForm::sse2:
-      return pairsOneByOne<tilesOneByOne<tileSumsSse2>>;
+      return pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsSse2>>;
     case KernelForm::avx2:
-      return pairsOneByOne<tilePairSumsAvx2>;
+      return pairsOneByOne<Sample, tilePairSumsAvx2>;
     case KernelForm::avx512vnni:
       return tileRunSumsAvx512Vnni;
     case KernelForm::portable:
@@ -91,7 +107,14 @@ TileRunSumsFn tileRunSumsFor(KernelForm form) {
 #else
   (void)form;
 #endif
-  return pairsOneByOne<tilesOneByOne<tileSumsPortable>>;
+  return pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsPortable>>;
 }
+
+template TileSumsFn<int16_t> tileSumsFor<int16_t>(KernelForm);
+template TileSumsFn<uint8_t> tileSumsFor<uint8_t>(KernelForm);
+template TilePairSumsFn<int16_t> tilePairSumsFor<int16_t>(KernelForm);
+template TilePairSumsFn<uint8_t> tilePairSumsFor<uint8_t>(KernelForm);
+template TileRunSumsFn<int16_t> tileRunSumsFor<int16_t>(KernelForm);
+template TileRunSumsFn<uint8_t> tileRunSumsFor<uint8_t>(KernelForm);
 
 }  // namespace lumivex

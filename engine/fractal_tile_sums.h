@@ -28,33 +28,48 @@ struct TileSteps {
   int32_t steps;               // even
 };
 
-using TileSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+// Sample: the padded planes' element, int16_t or uint8_t. The sums multiply
+// 16-bit values either way; bytes halve the memory that the far steps pull in.
+template <typename Sample>
+using TileSumsFn = void (*)(const Sample* const planes[3], const TileSteps& steps, TileSums& sums);
 // Two neighbouring tiles in one pass over the rays: pixels 0..kTile - 1 in
 // pair[0], kTile..2 kTile - 1 in pair[1]. At large radii a tile's samples do
 // not stay in the first-level cache, and one unaligned run of 2 kTile samples
 // spans three cache lines where two runs of kTile span four.
-using TilePairSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+template <typename Sample>
+using TilePairSumsFn = void (*)(const Sample* const planes[3], const TileSteps& steps, TileSums pair[2]);
 // kTileRun neighbouring tiles in one pass over the rays, run[t] from pixel
 // t kTile on. At large radii the samples come from hundreds of rows and
 // stay in no cache for long; a long run reads each sample line for more
 // pixels, one channel at a time.
 constexpr int32_t kTileRun = 6;
-using TileRunSumsFn = void (*)(const int16_t* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
+template <typename Sample>
+using TileRunSumsFn = void (*)(const Sample* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
 
 void tileSumsPortable(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsPortable(const uint8_t* const planes[3], const TileSteps& steps, TileSums& sums);
 #if defined(__x86_64__) || defined(__i386__)
 void tileSumsSse2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsSse2(const uint8_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsAvx2(const uint8_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tileSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums& sums);
+void tileSumsAvx512Vnni(const uint8_t* const planes[3], const TileSteps& steps, TileSums& sums);
 void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+void tilePairSumsAvx2(const uint8_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
 void tilePairSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
+void tilePairSumsAvx512Vnni(const uint8_t* const planes[3], const TileSteps& steps, TileSums pair[2]);
 void tileRunSumsAvx512Vnni(const int16_t* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
+void tileRunSumsAvx512Vnni(const uint8_t* const planes[3], const TileSteps& steps, TileSums run[kTileRun]);
 #endif
 
-TileSumsFn tileSumsFor(KernelForm form);
+template <typename Sample>
+TileSumsFn<Sample> tileSumsFor(KernelForm form);
 // The forms without a loop of their own for two tiles take them one by one,
 // and those without one for a run take it pair by pair.
-TilePairSumsFn tilePairSumsFor(KernelForm form);
-TileRunSumsFn tileRunSumsFor(KernelForm form);
+template <typename Sample>
+TilePairSumsFn<Sample> tilePairSumsFor(KernelForm form);
+template <typename Sample>
+TileRunSumsFn<Sample> tileRunSumsFor(KernelForm form);
 
 }  // namespace lumivex

@@ -39,28 +39,36 @@ inline void keepInRegister(V& v) {
   asm("" : "+v"(v));
 }
 
-}  // namespace
+// Sixteen samples from p as 16-bit values, pixels 0-7 in lo and 8-15 in hi.
+inline void load16x2(const int16_t* p, __m128i& lo, __m128i& hi) {
+  lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+}
 
-void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) {
+inline void load16x2(const uint8_t* p, __m128i& lo, __m128i& hi) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  lo = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+  hi = _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
+}
+
+template <typename Sample>
+void sumsSse2(const Sample* const planes[3], const TileSteps& st, TileSums& sums) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
     for (int o0 = 0; o0 < 16; o0 += kRaysSse2) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
         for (int half = 0; half < kTile; half += 16) {
-          const int16_t* base = planes[c] + half;
+          const Sample* base = planes[c] + half;
           __m128i acc[kRaysSse2][4];
           for (auto& ray : acc)
             for (__m128i& a : ray) a = _mm_setzero_si128();
           for (int32_t p = 0; p < pairs; ++p) {
             const __m128i w = _mm_set1_epi32(st.weightPairs[p]);
             for (int r = 0; r < kRaysSse2; ++r) {
-              const int16_t* p0 = base + offsets[r * st.steps + 2 * p];
-              const int16_t* p1 = base + offsets[r * st.steps + 2 * p + 1];
-              const __m128i x0a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
-              const __m128i x0b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 8));
-              const __m128i x1a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
-              const __m128i x1b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 8));
+              __m128i x0a, x0b, x1a, x1b;
+              load16x2(base + offsets[r * st.steps + 2 * p], x0a, x0b);
+              load16x2(base + offsets[r * st.steps + 2 * p + 1], x1a, x1b);
               __m128i* a = acc[r];
               a[0] = _mm_add_epi32(a[0], _mm_madd_epi16(_mm_unpacklo_epi16(x0a, x1a), w));
               a[1] = _mm_add_epi32(a[1], _mm_madd_epi16(_mm_unpackhi_epi16(x0a, x1a), w));
@@ -78,18 +86,28 @@ void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums&
   }
 }
 
-namespace {
+// Sixteen samples from p as 16-bit values in two vectors (the unpacks
+// take them within 128-bit lanes).
+__attribute__((target("avx2"))) inline void load32x2(const int16_t* p, __m256i& a, __m256i& b) {
+  a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+}
+
+__attribute__((target("avx2"))) inline void load32x2(const uint8_t* p, __m256i& a, __m256i& b) {
+  a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+}
 
 // `Tiles` neighbouring tiles: the one at planes[c] + t * kTile into out[t].
-template <int Rays, int Tiles>
-__attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const int16_t* const planes[3],
+template <int Rays, int Tiles, typename Sample>
+__attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const Sample* const planes[3],
                                                                     const TileSteps& st, TileSums* out) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
     for (int o0 = 0; o0 < 16; o0 += Rays) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
-        const int16_t* base = planes[c];
+        const Sample* base = planes[c];
         __m256i acc[Rays][Tiles][4];
         for (auto& ray : acc)
           for (auto& tile : ray)
@@ -97,13 +115,12 @@ __attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const int16_
         for (int32_t p = 0; p < pairs; ++p) {
           const __m256i w = _mm256_set1_epi32(st.weightPairs[p]);
           for (int r = 0; r < Rays; ++r) {
-            const int16_t* p0 = base + offsets[r * st.steps + 2 * p];
-            const int16_t* p1 = base + offsets[r * st.steps + 2 * p + 1];
+            const Sample* p0 = base + offsets[r * st.steps + 2 * p];
+            const Sample* p1 = base + offsets[r * st.steps + 2 * p + 1];
             for (int t = 0; t < Tiles; ++t) {
-              __m256i x0a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + t * kTile));
-              __m256i x0b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + t * kTile + 16));
-              __m256i x1a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + t * kTile));
-              __m256i x1b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + t * kTile + 16));
+              __m256i x0a, x0b, x1a, x1b;
+              load32x2(p0 + t * kTile, x0a, x0b);
+              load32x2(p1 + t * kTile, x1a, x1b);
               keepInRegister(x0a);
               keepInRegister(x0b);
               keepInRegister(x1a);
@@ -134,12 +151,26 @@ __attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const int16_
 
 }  // namespace
 
+void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums& sums) { sumsSse2(planes, st, sums); }
+
+void tileSumsSse2(const uint8_t* const planes[3], const TileSteps& st, TileSums& sums) { sumsSse2(planes, st, sums); }
+
 __attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
                                                   TileSums& sums) {
   sumsAvx2<kRaysAvx2, 1>(planes, st, &sums);
 }
 
+__attribute__((target("avx2"))) void tileSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
+                                                  TileSums& sums) {
+  sumsAvx2<kRaysAvx2, 1>(planes, st, &sums);
+}
+
 __attribute__((target("avx2"))) void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
+                                                      TileSums pair[2]) {
+  sumsAvx2<kRaysAvx2 / 2, 2>(planes, st, pair);
+}
+
+__attribute__((target("avx2"))) void tilePairSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
                                                       TileSums pair[2]) {
   sumsAvx2<kRaysAvx2 / 2, 2>(planes, st, pair);
 }
@@ -157,9 +188,16 @@ __attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc,
 // `Channels` of the three at a time (1 or 3): one channel of a run of tiles
 // reads one long stretch of a sample row per step, in fewer cache lines per
 // pixel than three channels of a short run.
-template <int Rays, int Tiles, int Channels>
+// A tile's 32 samples as 16-bit values.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i load32(const int16_t* p) { return _mm512_loadu_si512(p); }
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i load32(const uint8_t* p) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+template <int Rays, int Tiles, int Channels, typename Sample>
 __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline void sumsAvx512Vnni(
-    const int16_t* const planes[3], const TileSteps& st, TileSums* out) {
+    const Sample* const planes[3], const TileSteps& st, TileSums* out) {
   static_assert(3 % Channels == 0, "channels come in whole groups");
   const int32_t pairs = st.steps / 2;
   // The unpacks work within 128-bit lanes: lo holds pixels 0-3, 8-11, 16-19,
@@ -180,8 +218,8 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline voi
             const int32_t off0 = offsets[r * st.steps + 2 * p], off1 = offsets[r * st.steps + 2 * p + 1];
             for (int c = 0; c < Channels; ++c) {
               for (int t = 0; t < Tiles; ++t) {
-                __m512i x0 = _mm512_loadu_si512(planes[c0 + c] + off0 + t * kTile);
-                __m512i x1 = _mm512_loadu_si512(planes[c0 + c] + off1 + t * kTile);
+                __m512i x0 = load32(planes[c0 + c] + off0 + t * kTile);
+                __m512i x1 = load32(planes[c0 + c] + off1 + t * kTile);
                 keepInRegister(x0);
                 keepInRegister(x1);
                 lo[r][c][t] = dotAdd(lo[r][c][t], _mm512_unpacklo_epi16(x0, x1), w);
@@ -212,13 +250,31 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(c
   sumsAvx512Vnni<kRaysAvx512, 1, 3>(planes, st, &sums);
 }
 
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const uint8_t* const planes[3],
+                                                                                const TileSteps& st,
+                                                                                TileSums& sums) {
+  sumsAvx512Vnni<kRaysAvx512, 1, 3>(planes, st, &sums);
+}
+
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                     const TileSteps& st,
                                                                                     TileSums pair[2]) {
   sumsAvx512Vnni<kRaysAvx512 / 2, 2, 3>(planes, st, pair);
 }
 
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const uint8_t* const planes[3],
+                                                                                    const TileSteps& st,
+                                                                                    TileSums pair[2]) {
+  sumsAvx512Vnni<kRaysAvx512 / 2, 2, 3>(planes, st, pair);
+}
+
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileRunSumsAvx512Vnni(const int16_t* const planes[3],
+                                                                                   const TileSteps& st,
+                                                                                   TileSums run[kTileRun]) {
+  sumsAvx512Vnni<1, kTileRun, 1>(planes, st, run);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileRunSumsAvx512Vnni(const uint8_t* const planes[3],
                                                                                    const TileSteps& st,
                                                                                    TileSums run[kTileRun]) {
   sumsAvx512Vnni<1, kTileRun, 1>(planes, st, run);

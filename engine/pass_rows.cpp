@@ -443,11 +443,10 @@ class FastPipeline final : public PassPipeline {
     const int32_t margin = marginFor(kernel);
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
-      // The width kernels index the cost table with every sample; the
-      // fractal kernels' multiply-adds take 16-bit samples.
-      const PlaneSamples samples = pass == 1 || pass == 3 ? PlaneSamples::bytesWhenInRange : PlaneSamples::int16;
-      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin, samples))
-        padded_.build(input, job.width, job.height, margin, samples);
+      // Every pass's samples are 0..255 but for rare settings, and far ray
+      // steps wait on memory: bytes halve it (the copy falls back by itself).
+      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin, PlaneSamples::bytesWhenInRange))
+        padded_.build(input, job.width, job.height, margin, PlaneSamples::bytesWhenInRange);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
     }

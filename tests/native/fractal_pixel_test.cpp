@@ -184,7 +184,9 @@ TEST(FractalPixelBitExact, RowsMatchReferenceInEveryKernelForm) {
     const Image img = randomImage(c.width, c.height, seed++);
     const Image expected = fractalAll(k, img, true);
     forEachKernelForm([&] {
-      EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
+      for (const PlaneSamples samples : kBothPlaneSamples)
+        EXPECT_EQ(byRows(k, img, fractalRow, samples).data, expected.data)
+            << c.width << "x" << c.height << " R" << c.radius << " bytes " << (samples != PlaneSamples::int16);
     });
   }
   RayKernel clean = makeKernel(fractalSetup(6), 20, 20);
@@ -332,7 +334,10 @@ TEST(BadInputFractalPixel, RowsWithExtremeValuesMatchReference) {
     const RayKernel k = makeKernel(s, 52, 24);
     const Image img = randomImage(52, 24, 7, -32768, 32767);
     const Image expected = fractalAll(k, img, true);
-    forEachKernelForm([&] { EXPECT_EQ(byRows(k, img, fractalRow).data, expected.data) << mode; });
+    forEachKernelForm([&] {
+      for (const PlaneSamples samples : kBothPlaneSamples)
+        EXPECT_EQ(byRows(k, img, fractalRow, samples).data, expected.data) << mode;
+    });
   }
 }
 

@@ -83,6 +83,10 @@ inline Image randomImage(int32_t w, int32_t h, uint32_t seed, int lo = 0, int hi
   return img;
 }
 
+// The row forms read byte planes when every sample is 0..255, and 16-bit
+// planes otherwise: both kinds must give the same bytes.
+constexpr PlaneSamples kBothPlaneSamples[] = {PlaneSamples::int16, PlaneSamples::bytesWhenInRange};
+
 // A row form (smoothRow, fractalRow) over every row of `in`, through a padded copy.
 template <typename RowForm>
 Image byRows(const RayKernel& k, const Image& in, RowForm rowForm, PlaneSamples samples = PlaneSamples::int16) {

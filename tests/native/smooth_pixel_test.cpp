@@ -112,10 +112,6 @@ TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
   EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
 }
 
-// The width kernels read their samples from byte planes when every sample is
-// a cost-table index, and from 16-bit planes otherwise.
-constexpr PlaneSamples kBothPlaneSamples[] = {PlaneSamples::int16, PlaneSamples::bytesWhenInRange};
-
 TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
   struct Case {
     int32_t width, height, radius, shape;
