@@ -317,6 +317,13 @@ void blendTexture(int64_t l, const int64_t C[3], const int64_t core[3], int16_t*
 // The settings give at most about 1155; the limit keeps products in range.
 int64_t blendAmountOf(const RayKernel& k) { return clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20); }
 
+// Whether the kernel's texture reads the slots of the extremes (argminA ..
+// argsym); the statistics of most settings can leave them out.
+bool textureReadsSlots(const RayKernel& k) {
+  const int32_t mode = textureMode(k.p[7]);
+  return blendAmountOf(k) != 0 && (mode == 0 || mode == 1 || mode == 4 || mode == 7);
+}
+
 // The texture of a pixel blended into its core (amount != 0).
 template <typename PerWeight>
 void applyTexture(const RayKernel& k, const RayStats& st, const Derived& d, const int64_t core[3],
@@ -552,12 +559,13 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, const Sample* const
   const TileSumsFn<Sample> sumTile = tileSumsFor<Sample>(form);
   const TilePairSumsFn<Sample> sumPair = tilePairSumsFor<Sample>(form);
   const TileRunSumsFn<Sample> sumRun = tileRunSumsFor<Sample>(form);
-  const TileStatsFn statsOfTile = tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form) : nullptr;
+  const TileStatsFn statsOfTile =
+      tileStatsExact(in.maxAbs(), k.totalWeight) ? tileStatsFor(form, textureReadsSlots(k)) : nullptr;
   const WeightDivisor perWeight(k.totalWeight);
   TileFinish finish(k, form);
   // A run's sums are too large for a host thread's stack.
   const std::unique_ptr<TileSums[]> sums(new TileSums[kTileRun]);
-  TileStats ts;
+  TileStats ts{};  // zeros where the statistics leave out the slots
   RayStats st;
   const auto finishTile = [&](const TileSums& tile, int32_t column) {
     const int32_t count = std::min(kTile, in.width() - column);

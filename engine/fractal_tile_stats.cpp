@@ -66,7 +66,7 @@ __attribute__((always_inline)) inline void storeLanes(int32_t* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-template <typename V>
+template <typename V, bool kSlots>
 __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, TileStats& t) {
   constexpr int kLanes = sizeof(V) / sizeof(int32_t);
   for (int c = 0; c < 3; ++c) {
@@ -81,24 +81,27 @@ __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, Tile
       for (int32_t o = 0; o < 16; ++o) {
         loadLanes(a, sums.a[o][c] + j);
         loadLanes(b, sums.b[o][c] + j);
-        const V sum = a + b, slot = V{} + o;
-        argminA = a < minA ? slot : argminA;
+        const V sum = a + b;
+        if constexpr (kSlots) {
+          const V slot = V{} + o;
+          argminA = a < minA ? slot : argminA;
+          argmaxA = a > maxA ? slot : argmaxA;
+          argmaxB = b > maxB ? slot : argmaxB;
+          argminS = sum < minS ? slot : argminS;
+          argmaxS = sum > maxS ? slot : argmaxS;
+          const V asym = a > b ? a - b : b - a;
+          argsym = asym < bestAsym ? slot : argsym;
+          bestAsym = asym < bestAsym ? asym : bestAsym;
+        }
         minA = a < minA ? a : minA;
-        argmaxA = a > maxA ? slot : argmaxA;
         maxA = a > maxA ? a : maxA;
         minB = b < minB ? b : minB;
-        argmaxB = b > maxB ? slot : argmaxB;
         maxB = b > maxB ? b : maxB;
-        argminS = sum < minS ? slot : argminS;
         minS = sum < minS ? sum : minS;
-        argmaxS = sum > maxS ? slot : argmaxS;
         maxS = sum > maxS ? sum : maxS;
         total += sum;
         low += a < b ? a : b;
         high += a < b ? b : a;
-        const V asym = a > b ? a - b : b - a;
-        argsym = asym < bestAsym ? slot : argsym;
-        bestAsym = asym < bestAsym ? asym : bestAsym;
       }
       storeLanes(t.minA[c] + j, minA);
       storeLanes(t.maxA[c] + j, maxA);
@@ -109,12 +112,14 @@ __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, Tile
       storeLanes(t.total[c] + j, total);
       storeLanes(t.lowSum[c] + j, low);
       storeLanes(t.highSum[c] + j, high);
-      storeLanes(t.argminA[c] + j, argminA);
-      storeLanes(t.argmaxA[c] + j, argmaxA);
-      storeLanes(t.argmaxB[c] + j, argmaxB);
-      storeLanes(t.argminS[c] + j, argminS);
-      storeLanes(t.argmaxS[c] + j, argmaxS);
-      storeLanes(t.argsym[c] + j, argsym);
+      if constexpr (kSlots) {
+        storeLanes(t.argminA[c] + j, argminA);
+        storeLanes(t.argmaxA[c] + j, argmaxA);
+        storeLanes(t.argmaxB[c] + j, argmaxB);
+        storeLanes(t.argminS[c] + j, argminS);
+        storeLanes(t.argmaxS[c] + j, argmaxS);
+        storeLanes(t.argsym[c] + j, argsym);
+      }
     }
   }
 }
@@ -122,20 +127,26 @@ __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, Tile
 typedef int32_t Int32x8 __attribute__((vector_size(32)));
 typedef int32_t Int32x16 __attribute__((vector_size(64)));
 
-__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) { statsLanes<Int32x8>(sums, t); }
+template <bool kSlots>
+__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) {
+  statsLanes<Int32x8, kSlots>(sums, t);
+}
+
+template <bool kSlots>
 __attribute__((target("avx512f,avx512bw"))) void statsAvx512(const TileSums& sums, TileStats& t) {
-  statsLanes<Int32x16>(sums, t);
+  statsLanes<Int32x16, kSlots>(sums, t);
 }
 #endif
 
 }  // namespace
 
-TileStatsFn tileStatsFor(KernelForm form) {
+TileStatsFn tileStatsFor(KernelForm form, bool slots) {
 #if defined(__x86_64__)
-  if (form == KernelForm::avx2) return statsAvx2;
-  if (form == KernelForm::avx512vnni) return statsAvx512;
+  if (form == KernelForm::avx2) return slots ? statsAvx2<true> : statsAvx2<false>;
+  if (form == KernelForm::avx512vnni) return slots ? statsAvx512<true> : statsAvx512<false>;
 #else
   (void)form;
+  (void)slots;
 #endif
   return statsPortable;
 }

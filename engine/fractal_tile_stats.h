@@ -23,6 +23,8 @@ inline bool tileStatsExact(int32_t maxAbs, int32_t totalWeight) {
 }
 
 using TileStatsFn = void (*)(const TileSums& sums, TileStats& stats);
-TileStatsFn tileStatsFor(KernelForm form);
+// Without `slots` the slots of the extremes (argminA .. argsym), which only
+// some textures read, may be left as they were.
+TileStatsFn tileStatsFor(KernelForm form, bool slots);
 
 }  // namespace lumivex
