@@ -94,13 +94,7 @@ void rowTileSums(KernelForm form, const PaddedInput& in, const Sample* const row
 
 void rowTileSums(KernelForm form, const PaddedInput& in, int32_t row, const TileSteps& steps,
                  std::vector<int32_t>* keep) {
-  if (in.bytes()) {
-    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
-    rowTileSums(form, in, planes, steps, keep);
-  } else {
-    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
-    rowTileSums(form, in, planes, steps, keep);
-  }
+  withRowPlanes(in, row, [&](const auto& planes) { rowTileSums(form, in, planes, steps, keep); });
 }
 
 // The directional sums alone over `rows` rows in the middle of a band tall

@@ -682,19 +682,12 @@ int fractalRow(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* 
   const bool tiled = tilesExact(k);
   RowOffsets offsets;
   offsets.build(k, in, row, tiled);
-  const auto sumPlanes = [&](const auto& planes) {
+  withRowPlanes(in, row, [&](const auto& planes) {
     if (tiled)
       fractalTiles(k, in, planes, offsets, outRow);
     else
       fractalPixelsPadded(k, in, planes, offsets, outRow);
-  };
-  if (in.bytes()) {
-    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
-    sumPlanes(planes);
-  } else {
-    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
-    sumPlanes(planes);
-  }
+  });
   return 1;
 }
 

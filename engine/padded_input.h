@@ -76,6 +76,19 @@ class PaddedInput {
   bool bytes_ = false;
 };
 
+// Calls use(planes) with column 0 of `row` in the three planes, as bytes or
+// as 16-bit samples, whichever the copy holds.
+template <typename Use>
+void withRowPlanes(const PaddedInput& in, int32_t row, Use use) {
+  if (in.bytes()) {
+    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
+    use(planes);
+  } else {
+    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
+    use(planes);
+  }
+}
+
 // Offsets, in elements of a plane, from a pixel of one row to the samples of
 // every (slot, step) entry of a kernel, both ways, rows clamped to
 // 0 .. height - 2 as the border addressing does. Entry o * steps + s; with

@@ -125,13 +125,7 @@ void smoothPlanesRow(const RayKernel& k, const PaddedInput& in, const Sample* co
 
 int smoothRowInto(const RayKernel& k, const PaddedInput& in, int32_t row, int16_t* outRow) {
   if (!k.dirty) return 0;
-  if (in.bytes()) {
-    const uint8_t* const planes[3] = {in.bytesAt(0, row), in.bytesAt(1, row), in.bytesAt(2, row)};
-    smoothPlanesRow(k, in, planes, row, outRow);
-  } else {
-    const int16_t* const planes[3] = {in.at(0, row), in.at(1, row), in.at(2, row)};
-    smoothPlanesRow(k, in, planes, row, outRow);
-  }
+  withRowPlanes(in, row, [&](const auto& planes) { smoothPlanesRow(k, in, planes, row, outRow); });
   return 1;
 }
 
