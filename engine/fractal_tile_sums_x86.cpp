@@ -86,8 +86,8 @@ void sumsSse2(const Sample* const planes[3], const TileSteps& st, TileSums& sums
   }
 }
 
-// Sixteen samples from p as 16-bit values in two vectors (the unpacks
-// take them within 128-bit lanes).
+// Thirty-two samples from p as 16-bit values, pixels 0-15 in a and 16-31
+// in b (the unpacks take them within 128-bit lanes).
 __attribute__((target("avx2"))) inline void load32x2(const int16_t* p, __m256i& a, __m256i& b) {
   a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
