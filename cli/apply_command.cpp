@@ -11,6 +11,7 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/safe_output.h"
+#include "engine/huge_pages.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
 #include "imageio/gray_image.h"
@@ -69,7 +70,7 @@ bool applyOne(const ApplyJob& job, const std::string& inPath, const std::string&
   result.planes = image.planes;
   result.sixteenBit = image.sixteenBit;
   try {
-    result.data.resize(image.data.size());
+    resizeHugePages(result.data, image.data.size());
   } catch (const std::bad_alloc&) {
     error = "out of memory for " + inPath;
     return false;

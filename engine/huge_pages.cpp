@@ -1,5 +1,6 @@
 #include "engine/huge_pages.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__linux__)
@@ -20,6 +21,21 @@ void adviseHugePages(void* start, size_t bytes) {
   (void)start;
   (void)bytes;
 #endif
+}
+
+void reserveHugePages(std::vector<uint8_t>& v, size_t bytes) {
+  if (bytes <= v.capacity()) return;
+  std::vector<uint8_t> grown;
+  const size_t capacity = std::max(bytes, 2 * v.capacity());
+  grown.reserve(capacity);
+  adviseHugePages(grown.data(), capacity);
+  grown.assign(v.begin(), v.end());
+  v.swap(grown);
+}
+
+void resizeHugePages(std::vector<uint8_t>& v, size_t bytes) {
+  reserveHugePages(v, bytes);
+  v.resize(bytes);
 }
 
 }  // namespace lumivex

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/huge_pages.h"
+
 namespace lumivex {
 
 namespace {
@@ -32,6 +34,7 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
     for (uint64_t wanted = needed(bytes); bytes.size() < wanted; wanted = needed(bytes)) {
       const size_t ask = size_t(std::min<uint64_t>(sizeof chunk, wanted - bytes.size()));
       const size_t got = std::fread(chunk, 1, ask, file.f);
+      reserveHugePages(bytes, bytes.size() + got);
       bytes.insert(bytes.end(), chunk, chunk + got);
       if (got < ask) break;
     }

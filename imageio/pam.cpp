@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/huge_pages.h"
 #include "imageio/file_bytes.h"
 #include "imageio/image_limits.h"
 #include "imageio/sample_scale.h"
@@ -193,7 +194,7 @@ bool decodePam(const uint8_t* bytes, size_t size, Image& image, std::string& err
   out.planes = int32_t(h.depth);
   out.sixteenBit = sampleBytes == 2;
   try {
-    out.data.resize(size_t(dataBytes));
+    resizeHugePages(out.data, size_t(dataBytes));
   } catch (const std::bad_alloc&) {
     return storeNothing(error, "PAM: out of memory");
   }
@@ -219,8 +220,10 @@ std::vector<uint8_t> encodePam(const Image& image) {
   std::string header = "P7\nWIDTH " + std::to_string(image.width) + "\nHEIGHT " + std::to_string(image.height) +
                        "\nDEPTH " + std::to_string(image.planes) + "\nMAXVAL " + (wide ? "32768" : "255") +
                        "\nTUPLTYPE " + (image.planes == 4 ? "RGB_ALPHA" : "RGB") + "\nENDHDR\n";
-  std::vector<uint8_t> out(header.begin(), header.end());
   const size_t dataBytes = size_t(image.rowBytes()) * size_t(image.height);
+  std::vector<uint8_t> out;
+  reserveHugePages(out, header.size() + dataBytes);
+  out.assign(header.begin(), header.end());
   if (!wide) {
     out.insert(out.end(), image.data.begin(), image.data.begin() + dataBytes);
     return out;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/huge_pages.h"
+
 namespace lumivex {
 
 // Deflate packs at most about 1032 bytes into one.
@@ -39,7 +41,7 @@ inline bool declaredDataFits(uint64_t declaredBytes, uint64_t fileBytes, uint64_
 
 // Room for one more row at the end of data; throws std::bad_alloc.
 inline uint8_t* appendRow(std::vector<uint8_t>& data, size_t rowBytes) {
-  data.resize(data.size() + rowBytes);
+  resizeHugePages(data, data.size() + rowBytes);
   return data.data() + data.size() - rowBytes;
 }
 

@@ -246,7 +246,7 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
   try {
     if (image.sixteenBit) {
       // The file holds big-endian samples at its own 16-bit scale.
-      fileRows.resize(rowBytes * height);
+      resizeHugePages(fileRows, rowBytes * height);
       hostToBigEndianFile16(image.data.data(), fileRows.data(), fileRows.size() / 2);
       rows = fileRows.data();
     }

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "engine/huge_pages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -133,7 +135,7 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
   std::vector<uint8_t> filtered;
   const size_t line = rowBytes + 1;
   try {
-    filtered.resize(line * height);
+    resizeHugePages(filtered, line * height);
   } catch (const std::bad_alloc&) {
     return false;
   }
