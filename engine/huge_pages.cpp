@@ -26,7 +26,7 @@ void adviseHugePages(void* start, size_t bytes) {
 void reserveHugePages(std::vector<uint8_t>& v, size_t bytes) {
   if (bytes <= v.capacity()) return;
   std::vector<uint8_t> grown;
-  const size_t capacity = std::max(bytes, 2 * v.capacity());
+  const size_t capacity = v.capacity() > SIZE_MAX / 2 ? bytes : std::max(bytes, 2 * v.capacity());
   grown.reserve(capacity);
   adviseHugePages(grown.data(), capacity);
   grown.assign(v.begin(), v.end());
