@@ -2,6 +2,8 @@
 // over image files.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <future>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "engine/huge_pages.h"
 #include "engine/preset_names.h"
 #include "engine/settings_record.h"
+#include "engine/worker_pool.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
 #include "imageio/image_limits.h"
@@ -56,14 +59,41 @@ struct ApplyJob {
   ProgressBar& progress;
 };
 
-// One input to one output; false with `error` set when it failed.
-bool applyOne(const ApplyJob& job, const std::string& inPath, const std::string& outPath, ImageFormat outFormat,
-              std::string& error) {
+// An input file as read: the image and the mask for it, or why not.
+struct LoadedInput {
   Image image;
-  if (!readImage(inPath, image, error)) return false;
   GrayImage mask;
-  if (!job.options.maskFile.empty() && !loadMask(job.options.maskFile, image, mask, error)) return false;
+  std::string error;
+  bool ok = false;
+};
 
+LoadedInput loadInput(const CliOptions& options, const std::string& inPath) {
+  LoadedInput in;
+  in.ok = readImage(inPath, in.image, in.error) &&
+          (options.maskFile.empty() || loadMask(options.maskFile, in.image, in.mask, in.error));
+  return in;
+}
+
+// The next input of a batch is read while this one renders, where there is a
+// core to spare: reading is one thread's work. With one worker, or when no
+// thread can be started, it is read when its turn comes.
+std::future<LoadedInput> loadAhead(const CliOptions& options, const std::string& inPath) {
+  const auto load = [&options, inPath] { return loadInput(options, inPath); };
+  if (workerCount() > 1) {
+    try {
+      return std::async(std::launch::async, load);
+    } catch (const std::exception&) {
+      // No thread to spare: read it in turn.
+    }
+  }
+  return std::async(std::launch::deferred, load);
+}
+
+// A loaded input rendered to one output; false with `error` set when it failed.
+bool renderAndWrite(const ApplyJob& job, const LoadedInput& in, const std::string& inPath,
+                    const std::string& outPath, ImageFormat outFormat, std::string& error) {
+  const Image& image = in.image;
+  const GrayImage& mask = in.mask;
   Image result;
   result.width = image.width;
   result.height = image.height;
@@ -91,6 +121,17 @@ bool applyOne(const ApplyJob& job, const std::string& inPath, const std::string&
   return writeImageSafely(outPath, outFormat, result, error);
 }
 
+// One input to one output; false with `error` set when it failed.
+bool applyOne(const ApplyJob& job, const std::string& inPath, const std::string& outPath, ImageFormat outFormat,
+              std::string& error) {
+  const LoadedInput in = loadInput(job.options, inPath);
+  if (!in.ok) {
+    error = in.error;
+    return false;
+  }
+  return renderAndWrite(job, in, inPath, outPath, outFormat, error);
+}
+
 std::string fileNameOf(const std::string& path) { return path.substr(folderOf(path).size()); }
 
 bool samePath(const std::string& a, const std::string& b) {
@@ -110,8 +151,11 @@ int applyBatch(const ApplyJob& job, const std::string& dir) {
   const std::vector<std::string>& inputs = job.options.positional;
   std::vector<std::string> written;
   int failed = 0;
+  std::future<LoadedInput> ahead = loadAhead(job.options, inputs[0]);
   for (size_t i = 0; i < inputs.size(); ++i) {
     const std::string& inPath = inputs[i];
+    const LoadedInput in = ahead.get();
+    if (i + 1 < inputs.size()) ahead = loadAhead(job.options, inputs[i + 1]);
     const std::string outPath = folder + fileNameOf(inPath);
     job.progress.startFile(static_cast<int>(i), static_cast<int>(inputs.size()));
     ImageFormat outFormat;
@@ -126,7 +170,11 @@ int applyBatch(const ApplyJob& job, const std::string& dir) {
         ok = false;
       }
     }
-    if (ok) ok = applyOne(job, inPath, outPath, outFormat, error);
+    if (ok && !in.ok) {
+      error = in.error;
+      ok = false;
+    }
+    if (ok) ok = renderAndWrite(job, in, inPath, outPath, outFormat, error);
     if (!ok) {
       job.progress.finish();
       reportError(error);

@@ -293,6 +293,33 @@ TEST(CliBatch, TwentyFilesOneCorruptGiveNineteenOutputsAsSingleRunsAndOneErrorLi
   EXPECT_EQ(fileText(outDir + "/photo13.png"), "");
 }
 
+// The next input is read while the current one renders; what fails still
+// fails in the order of the inputs, one line each, and the rest are written.
+TEST(CliBatch, FailuresOfEveryKindAreReportedInInputOrder) {
+  const std::string dir = workDir(), outDir = dir + "/out";
+  ASSERT_EQ(std::system(("mkdir -p " + quoted(outDir) + " " + quoted(dir + "/a") + " " + quoted(dir + "/b")).c_str()), 0);
+  const std::string good = kSamples + "street-16bit-64px.png";
+  std::string error;
+  ASSERT_EQ(std::system(("cp " + quoted(good) + " " + quoted(dir + "/a/same.png")).c_str()), 0);
+  ASSERT_EQ(std::system(("cp " + quoted(good) + " " + quoted(dir + "/b/same.png")).c_str()), 0);
+  ASSERT_EQ(std::system(("cp " + quoted(good) + " " + quoted(dir + "/last.png")).c_str()), 0);
+  ASSERT_TRUE(writeFileBytes(dir + "/corrupt.png", {0x89, 'P', 'N', 'G', 0, 1, 2}, error));
+  const std::string inputs[] = {dir + "/a/same.png", dir + "/corrupt.png", dir + "/b/same.png", dir + "/missing.png",
+                                dir + "/last.png"};
+  std::string args;
+  for (const std::string& in : inputs) args += " " + quoted(in);
+  const CliRun run = lumivex("apply" + args + " --out-dir " + quoted(outDir) + " --quiet");
+  EXPECT_EQ(run.status, 1);
+  const std::vector<std::string> said = lines(run.err);
+  ASSERT_EQ(said.size(), 3u) << run.err;
+  EXPECT_NE(said[0].find("corrupt.png"), std::string::npos) << run.err;
+  EXPECT_NE(said[1].find("earlier input"), std::string::npos) << run.err;
+  EXPECT_NE(said[2].find("missing.png"), std::string::npos) << run.err;
+  EXPECT_NE(fileText(outDir + "/same.png"), "");
+  EXPECT_NE(fileText(outDir + "/last.png"), "");
+  EXPECT_EQ(fileText(outDir + "/corrupt.png"), "");
+}
+
 TEST(CliBatch, UsageAndOutputFolderAreCheckedBeforeAnyRender) {
   const std::string in = quoted(kSamples + "street-16bit-64px.png");
   struct Case {
