@@ -2,13 +2,12 @@
 
 #include <zlib.h>
 
-#include "engine/huge_pages.h"
-
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <new>
-#include <thread>
+
+#include "engine/huge_pages.h"
+#include "imageio/codecs/on_every_core.h"
 
 namespace lumivex {
 
@@ -73,27 +72,6 @@ void filterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, ui
       std::copy(trial, trial + n, out + 1);
     }
   }
-}
-
-// Runs task(i) for i in [0, count) on up to every core.
-template <typename Task>
-bool onEveryCore(size_t count, Task task) {
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
-  std::atomic<size_t> next{0};
-  std::atomic<bool> ok{true};
-  auto work = [&] {
-    for (size_t i = next++; i < count; i = next++)
-      if (!task(i)) ok = false;
-  };
-  std::vector<std::thread> pool;
-  try {
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  } catch (...) {
-    // Fewer threads, same result.
-  }
-  work();
-  for (std::thread& t : pool) t.join();
-  return ok;
 }
 
 // Raw deflate of data[begin, end), primed with what precedes it; the last
