@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 native_pkgs=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev
-  libpng-dev libjpeg-dev libtiff-dev zlib1g-dev
+  libpng-dev libjpeg-dev libtiff-dev libdeflate-dev zlib1g-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 fonts-wine
   file xvfb xauth x11-utils xdotool imagemagick python3 python3-pefile qemu-user-static)

@@ -1,6 +1,7 @@
 // TIFF through libtiff. Contiguous 8/16-bit gray or RGB, with or without
 // alpha, is read sample-exact; any other layout goes through libtiff's
 // 8-bit RGBA reader.
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "imageio/codecs/codec_limits.h"
 #include "imageio/codecs/codecs.h"
+#include "imageio/codecs/on_every_core.h"
 #include "imageio/image_limits.h"
 #include "imageio/sample_rows.h"
 
@@ -157,16 +159,62 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   return true;
 }
 
-bool writeTiff(const std::string& path, const Image& image, std::string& error) {
-  installTiffHandlers();
+namespace {
+
+// Rows first..first+count-1 in file layout (16-bit samples at the file's
+// scale, in this machine's byte order as the library writes them), each row
+// differenced from its left neighbour sample by sample.
+void predictedRows(const Image& image, uint32_t first, uint32_t count, uint8_t* out) {
   const size_t rowBytes = size_t(image.rowBytes());
-  std::vector<uint8_t> row;
+  const size_t stride = size_t(image.planes);
+  for (uint32_t r = 0; r < count; ++r) {
+    const uint8_t* src = image.data.data() + rowBytes * (size_t(first) + r);
+    uint8_t* dst = out + rowBytes * r;
+    if (image.sixteenBit) {
+      const size_t n = rowBytes / 2;
+      std::vector<uint16_t> v(n);
+      for (size_t i = 0; i < n; ++i) v[i] = uint16_t(hostToFile16(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8));
+      for (size_t i = n; i-- > stride;) v[i] = uint16_t(v[i] - v[i - stride]);
+      std::memcpy(dst, v.data(), rowBytes);
+    } else {
+      std::memcpy(dst, src, rowBytes);
+      for (size_t i = rowBytes; i-- > stride;) dst[i] = uint8_t(dst[i] - dst[i - stride]);
+    }
+  }
+}
+
+// Strips [first, first + count), packed with the compressor and level that
+// the library itself uses for a strip handed over whole.
+bool packStrips(const Image& image, uint32_t rowsPerStrip, size_t first, size_t count,
+                std::vector<std::vector<uint8_t>>& packed) {
+  struct Compressor {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(7);
+    ~Compressor() { libdeflate_free_compressor(c); }
+  } compressor;
+  if (!compressor.c) return false;
+  const uint32_t height = uint32_t(image.height);
+  std::vector<uint8_t> rows;
   try {
-    row.resize(rowBytes);
+    for (size_t s = first; s < first + count; ++s) {
+      const uint32_t top = uint32_t(s) * rowsPerStrip, strip = std::min(rowsPerStrip, height - top);
+      rows.resize(size_t(image.rowBytes()) * strip);
+      predictedRows(image, top, strip, rows.data());
+      packed[s].resize(libdeflate_zlib_compress_bound(compressor.c, rows.size()));
+      const size_t size =
+          libdeflate_zlib_compress(compressor.c, rows.data(), rows.size(), packed[s].data(), packed[s].size());
+      if (size == 0) return false;
+      packed[s].resize(size);
+    }
   } catch (const std::bad_alloc&) {
-    error = "out of memory";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool writeTiff(const std::string& path, const Image& image, std::string& error) {
+  installTiffHandlers();
   TiffHandle h;
   h.tif = TIFFOpen(path.c_str(), "w");
   if (!h.tif) return tiffFailure(path, "cannot create TIFF file", error);
@@ -178,23 +226,37 @@ bool writeTiff(const std::string& path, const Image& image, std::string& error) 
   TIFFSetField(h.tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(h.tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   TIFFSetField(h.tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(h.tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(h.tif, 0));
+  const uint32_t rowsPerStrip = std::max<uint32_t>(1, TIFFDefaultStripSize(h.tif, 0));
+  TIFFSetField(h.tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   if (image.planes == 4) {
     const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(h.tif, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* src = image.data.data() + rowBytes * size_t(y);
-    if (image.sixteenBit) {
-      for (size_t i = 0; i < rowBytes / 2; ++i) {
-        uint16_t v = hostToFile16(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8);
-        std::memcpy(row.data() + 2 * i, &v, 2);
-      }
-    } else {
-      std::memcpy(row.data(), src, rowBytes);
-    }
-    if (TIFFWriteScanline(h.tif, row.data(), uint32_t(y), 0) < 0) return tiffFailure(path, "cannot write TIFF rows", error);
+  // The library packs one strip at a time; the strips are independent, so
+  // they are packed on every core and handed over as they are.
+  const uint32_t height = uint32_t(std::max(image.height, 0));
+  const size_t strips = (size_t(height) + rowsPerStrip - 1) / rowsPerStrip;
+  std::vector<std::vector<uint8_t>> packed;
+  try {
+    packed.resize(strips);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
   }
+  // Groups of about a megabyte of rows, each with its own compressor.
+  const size_t perGroup = std::max<size_t>(1, (size_t{1} << 20) / (size_t(image.rowBytes()) * rowsPerStrip + 1));
+  const size_t groups = (strips + perGroup - 1) / perGroup;
+  const bool packedAll = onEveryCore(groups, [&](size_t g) {
+    const size_t first = g * perGroup;
+    return packStrips(image, rowsPerStrip, first, std::min(perGroup, strips - first), packed);
+  });
+  if (!packedAll) {
+    error = "out of memory";
+    return false;
+  }
+  for (size_t s = 0; s < strips; ++s)
+    if (TIFFWriteRawStrip(h.tif, uint32_t(s), packed[s].data(), tmsize_t(packed[s].size())) < 0)
+      return tiffFailure(path, "cannot write TIFF rows", error);
   TIFF* tif = h.tif;
   h.tif = nullptr;
   if (!TIFFFlush(tif)) {

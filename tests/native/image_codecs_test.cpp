@@ -131,31 +131,38 @@ TEST(PngFile, EveryHostSampleSurvivesAWriteAndRead) {
   std::remove(path.c_str());
 }
 
-// Large enough for several deflate segments, each primed with the data
-// before it, and with smooth and noisy rows so that every filter is chosen.
-TEST(PngFile, ImagesOfManyDeflateSegmentsReadBackExactly) {
-  struct Case {
-    int32_t width, height, planes;
-    bool sixteenBit;
-  };
-  for (const Case& c : {Case{900, 700, 3, false}, Case{400, 500, 4, true}, Case{1, 3, 3, false}}) {
-    Image image;
-    image.width = c.width;
-    image.height = c.height;
-    image.planes = c.planes;
-    image.sixteenBit = c.sixteenBit;
-    image.data.resize(size_t(image.rowBytes()) * size_t(c.height));
-    uint32_t noise = 12345;
-    for (int32_t y = 0; y < c.height; ++y) {
-      uint8_t* row = image.data.data() + size_t(image.rowBytes()) * size_t(y);
-      for (size_t i = 0; i < size_t(image.rowBytes()); ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        row[i] = y % 7 == 3 ? uint8_t(noise >> 24) : uint8_t((i * 3 + size_t(y) * (i % 5)) / 4);
-      }
-      // 16-bit host samples stay within 0..32768.
-      if (c.sixteenBit)
-        for (size_t i = 1; i < size_t(image.rowBytes()); i += 2) row[i] &= 0x7F;
+struct LargeCase {
+  int32_t width, height, planes;
+  bool sixteenBit;
+};
+
+// Smooth and noisy rows, so that every PNG filter gets chosen.
+Image largeImage(const LargeCase& c) {
+  Image image;
+  image.width = c.width;
+  image.height = c.height;
+  image.planes = c.planes;
+  image.sixteenBit = c.sixteenBit;
+  image.data.resize(size_t(image.rowBytes()) * size_t(c.height));
+  uint32_t noise = 12345;
+  for (int32_t y = 0; y < c.height; ++y) {
+    uint8_t* row = image.data.data() + size_t(image.rowBytes()) * size_t(y);
+    for (size_t i = 0; i < size_t(image.rowBytes()); ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      row[i] = y % 7 == 3 ? uint8_t(noise >> 24) : uint8_t((i * 3 + size_t(y) * (i % 5)) / 4);
     }
+    // 16-bit host samples stay within 0..32768.
+    if (c.sixteenBit)
+      for (size_t i = 1; i < size_t(image.rowBytes()); i += 2) row[i] &= 0x7F;
+  }
+  return image;
+}
+
+// Large enough for several deflate segments, each primed with the data
+// before it.
+TEST(PngFile, ImagesOfManyDeflateSegmentsReadBackExactly) {
+  for (const LargeCase& c : {LargeCase{900, 700, 3, false}, LargeCase{400, 500, 4, true}, LargeCase{1, 3, 3, false}}) {
+    const Image image = largeImage(c);
     const std::string path = tempPath("segments.png");
     std::string error;
     ASSERT_TRUE(writeImage(path, ImageFormat::Png, image, error)) << error;
@@ -191,6 +198,22 @@ TEST(PngFile, GrayAndPaletteImagesAreExpandedToRgb) {
   EXPECT_FALSE(readMask(palettePath, mask, error));
   std::remove(grayPath.c_str());
   std::remove(palettePath.c_str());
+}
+
+// Strips of one row and of several, packed in groups on every core, the last
+// strip short.
+TEST(TiffFile, ImagesOfManyStripGroupsReadBackExactly) {
+  for (const LargeCase& c : {LargeCase{3000, 401, 3, false}, LargeCase{900, 700, 3, false},
+                             LargeCase{400, 501, 4, true}}) {
+    const Image image = largeImage(c);
+    const std::string path = tempPath("strips.tif");
+    std::string error;
+    ASSERT_TRUE(writeImage(path, ImageFormat::Tiff, image, error)) << error;
+    Image back;
+    ASSERT_TRUE(readImage(path, back, error)) << error;
+    EXPECT_EQ(back.data, image.data) << c.width;
+    std::remove(path.c_str());
+  }
 }
 
 TEST(TiffFile, RoundTripsEightAndSixteenBitWithAlpha) {
