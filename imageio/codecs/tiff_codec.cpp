@@ -171,11 +171,16 @@ void predictedRows(const Image& image, uint32_t first, uint32_t count, uint8_t* 
     const uint8_t* src = image.data.data() + rowBytes * (size_t(first) + r);
     uint8_t* dst = out + rowBytes * r;
     if (image.sixteenBit) {
-      const auto sample = [src](size_t i) {
-        return uint16_t(hostToFile16(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8));
-      };
-      for (size_t i = 0; i < rowBytes / 2; ++i) {
-        const uint16_t v = uint16_t(sample(i) - (i >= stride ? sample(i - stride) : 0));
+      const size_t n = rowBytes / 2;
+      for (size_t i = 0; i < n; ++i) {
+        const uint16_t v = uint16_t(hostToFile16(uint32_t(src[2 * i]) | uint32_t(src[2 * i + 1]) << 8));
+        std::memcpy(dst + 2 * i, &v, 2);
+      }
+      for (size_t i = n; i-- > stride;) {
+        uint16_t v, left;
+        std::memcpy(&v, dst + 2 * i, 2);
+        std::memcpy(&left, dst + 2 * (i - stride), 2);
+        v = uint16_t(v - left);
         std::memcpy(dst + 2 * i, &v, 2);
       }
     } else {
