@@ -20,16 +20,23 @@ std::ptrdiff_t saturateToPtrdiff(int64_t v) {
   return static_cast<std::ptrdiff_t>(clampInt64(v, lo, hi));
 }
 
+// The terms of cost row i (the centre's tone) that do not depend on the sample.
+struct CostRowTerms {
+  double g, baseTerm;
+};
+
+CostRowTerms costRowTerms(int i, double s) {
+  const double x = i / 255.0;
+  const double f = (1 - x) * (4 * x);
+  const double F = 1 - (f * f) * (f * f);
+  return {(1 - 0.7 * F) * (s / 200 * 0.8) + 0.1, (F + 1) * 10};
+}
+
 void buildCostTable(std::vector<int32_t>& cost, int32_t shape, int32_t R) {
   cost.resize(256 * 256);
-  const double s = shape;
   const double scale = 37.0 / R;
   for (int i = 0; i < 256; ++i) {
-    const double x = i / 255.0;
-    const double f = (1 - x) * (4 * x);
-    const double F = 1 - (f * f) * (f * f);
-    const double g = (1 - 0.7 * F) * (s / 200 * 0.8) + 0.1;
-    const double baseTerm = (F + 1) * 10;
+    const auto [g, baseTerm] = costRowTerms(i, shape);
     for (int n = 0; n < 256; ++n) {
       const double h = std::abs(i - n) / 255.0;
       const double q = 1 - (g - h) / g;
@@ -37,6 +44,32 @@ void buildCostTable(std::vector<int32_t>& cost, int32_t shape, int32_t R) {
       cost[i * 256 + n] = truncToInt32(scale * (baseTerm + 1000 * q2 * q2));
     }
   }
+}
+
+// One entry the way the vector forms compute it; -1 where their truncation
+// would not give the plain one.
+int32_t costByFormula(const RayKernel& k, int c, int d) {
+  const double q = static_cast<double>(d) * k.costSlope[c];
+  const double q2 = q * q;
+  const double v = k.costScale * (k.costBase[c] + 1000 * q2 * q2);
+  return v >= 0 && v < 2147483647.0 ? static_cast<int32_t>(v) : -1;
+}
+
+// A division in the table's own arithmetic becomes a multiplication here, so
+// each entry is checked rather than assumed.
+void buildCostFormula(RayKernel& k, int32_t shape, int32_t R) {
+  k.costScale = 37.0 / R;
+  k.costSlope.resize(256);
+  k.costBase.resize(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto [g, baseTerm] = costRowTerms(i, shape);
+    k.costSlope[i] = 1 / (255 * g);
+    k.costBase[i] = baseTerm;
+  }
+  bool same = true;
+  for (int c = 0; c < 256 && same; ++c)
+    for (int n = 0; n < 256 && same; ++n) same = costByFormula(k, c, std::abs(n - c)) == k.cost[c * 256 + n];
+  k.costByFormula = same;
 }
 
 void buildFlatReach(std::vector<int32_t>& reach, const std::vector<int32_t>& cost) {
@@ -126,6 +159,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
     buildCostTable(cost, shape, R);
     maxCost = *std::max_element(cost.begin(), cost.end());
     buildFlatReach(flatReach, cost);
+    buildCostFormula(*this, shape, R);
     costShape = shape;
     costRadius = R;
   }

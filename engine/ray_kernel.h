@@ -33,6 +33,13 @@ struct RayKernel {
   // flatReach[c]: every sample n with |n - c| <= flatReach[c] costs exactly
   // cost[c][c], so a step whose samples all lie that close needs no lookup.
   std::vector<int32_t> flatReach;
+  // The cost table as arithmetic on d = |n - c|, for vector forms that compute
+  // faster than they gather: q = d * costSlope[c], q2 = q * q, entry =
+  // trunc(costScale * (costBase[c] + 1000 * q2 * q2)), in that order of double
+  // operations. costByFormula: every entry comes out the same that way.
+  std::vector<double> costSlope, costBase;
+  double costScale = 0;
+  bool costByFormula = false;
   int32_t maxCost = 0;          // largest cost-table entry (bounds the row forms' arithmetic)
   // The (shape, R) the cost table was built for: it depends on nothing else.
   int32_t costShape = 0, costRadius = -1;

@@ -145,6 +145,7 @@ int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args) { return smoothCol
 // uninitialised variables.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace {
 
@@ -167,7 +168,43 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i toneIndex16(__m512i v
   return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
 
+// Per-lane constants of the cost arithmetic, as two halves of 8 doubles.
+struct CostLanes {
+  __m512d slope[2], base[2];
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i formulaCost16(__m512i d, const CostLanes& lanes,
+                                                                         __m512d scale) {
+  const __m512d thousand = _mm512_set1_pd(1000);
+  __m256i half[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m256i dh = h == 0 ? _mm512_castsi512_si256(d) : _mm512_extracti64x4_epi64(d, 1);
+    const __m512d q = _mm512_mul_pd(_mm512_cvtepi32_pd(dh), lanes.slope[h]);
+    const __m512d q2 = _mm512_mul_pd(q, q);
+    const __m512d t = _mm512_mul_pd(_mm512_mul_pd(thousand, q2), q2);
+    half[h] = _mm512_cvttpd_epi32(_mm512_mul_pd(scale, _mm512_add_pd(lanes.base[h], t)));
+  }
+  return _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
+}
+
 }  // namespace
+
+__attribute__((target("avx512f,avx512bw"))) CostLanes costLanesOf(const RayKernel& k, __m512i index) {
+  CostLanes lanes;
+  for (int h = 0; h < 2; ++h) {
+    const __m256i ih = h == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
+    lanes.slope[h] = _mm512_i32gather_pd(ih, k.costSlope.data(), 8);
+    lanes.base[h] = _mm512_i32gather_pd(ih, k.costBase.data(), 8);
+  }
+  return lanes;
+}
+
+__attribute__((target("avx512f,avx512bw"))) void costsAvx512(const RayKernel& k, const int32_t* centres,
+                                                              const int32_t* samples, int32_t* costs) {
+  const __m512i centre = _mm512_loadu_si512(centres);
+  const __m512i d = _mm512_abs_epi32(_mm512_sub_epi32(_mm512_loadu_si512(samples), centre));
+  _mm512_storeu_si512(costs, formulaCost16(d, costLanesOf(k, centre), _mm512_set1_pd(k.costScale)));
+}
 
 template <typename Sample, bool kInTable>
 __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
@@ -177,13 +214,16 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
   const int32_t* lengths = k.stepLengths.data();
   const int* cost = k.cost.data();
   const __m512i ten = _mm512_set1_epi32(10);
+  const bool byFormula = k.costByFormula;
+  const __m512d scale = _mm512_set1_pd(k.costScale);
   for (int32_t x = 0; x < args.columns; x += 16) {
     const int32_t count = std::min(16, args.columns - x);
     const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
     alignas(64) int32_t centre[3][16] = {};
     for (int j = 0; j < count; ++j)
       for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
-    __m512i row[3];
+    __m512i row[3], centreIndex[3];
+    CostLanes costLanes[3];
     // Samples within lo[c] .. lo[c] + span[c] cost the centre's own entry.
     __m512i lo[3], span[3], flat2[3];
     for (int c = 0; c < 3; ++c) {
@@ -194,6 +234,8 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
       span[c] = _mm512_add_epi32(reach, reach);
       const __m512i flat = _mm512_i32gather_epi32(_mm512_add_epi32(row[c], index), cost, 4);
       flat2[c] = _mm512_add_epi32(flat, flat);
+      centreIndex[c] = index;
+      if (byFormula) costLanes[c] = costLanesOf(k, index);
     }
     __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i totalWeight = _mm512_setzero_si512();
@@ -220,6 +262,13 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
           near = _mm512_mask_cmple_epu32_mask(near, _mm512_sub_epi32(ib, lo[c]), span[c]);
           if (near == active) {
             stepCost = _mm512_add_epi32(stepCost, flat2[c]);
+            continue;
+          }
+          if (byFormula) {
+            stepCost = _mm512_add_epi32(
+                stepCost, formulaCost16(_mm512_abs_epi32(_mm512_sub_epi32(ib, centreIndex[c])), costLanes[c], scale));
+            stepCost = _mm512_add_epi32(
+                stepCost, formulaCost16(_mm512_abs_epi32(_mm512_sub_epi32(ia, centreIndex[c])), costLanes[c], scale));
             continue;
           }
           stepCost = _mm512_add_epi32(

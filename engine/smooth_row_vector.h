@@ -35,6 +35,9 @@ int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args);
 // computes every column (the padded planes hold a tile's overhang).
 int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args);
 int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args);
+// 16 cost-table entries (centre, sample in 0..255) computed as the AVX-512
+// form does where the kernel's costByFormula allows it.
+void costsAvx512(const RayKernel& k, const int32_t* centres, const int32_t* samples, int32_t* costs);
 #endif
 
 }  // namespace lumivex

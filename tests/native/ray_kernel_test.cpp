@@ -127,6 +127,26 @@ TEST(RayKernelCost, MidToneAndExtremes) {
   EXPECT_LT(wide.cost[128 * 256 + 160], k.cost[128 * 256 + 160]);
 }
 
+// The vector forms compute costs by arithmetic only where that reproduces
+// every entry of the table; over the settings' ranges it always does.
+TEST(RayKernelCost, ArithmeticFormReproducesTheTable) {
+  KernelSetup s;
+  for (const int32_t shape : {0, 1, 10, 40, 71, 100, 200, 255, 511}) {
+    for (const int32_t radius : {3, 4, 9, 34, 64, 139, 500, 3000}) {
+      s.shape = shape;
+      s.radius = radius;
+      EXPECT_TRUE(makeKernel(s, 100, 80).costByFormula) << "shape " << shape << " R" << radius;
+    }
+  }
+  // A tolerance near zero saturates entries at INT32_MAX, where the
+  // arithmetic's truncation does not follow.
+  s.shape = -25;
+  s.radius = 34;
+  const RayKernel saturated = makeKernel(s, 100, 80);
+  EXPECT_EQ(saturated.maxCost, INT32_MAX);
+  EXPECT_FALSE(saturated.costByFormula);
+}
+
 // A kernel prepared again keeps its cost table only while shape and radius
 // stay; every other preparation gives the table a fresh kernel would build.
 TEST(RayKernelCost, PreparedAgainEqualsFresh) {

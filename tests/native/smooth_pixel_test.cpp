@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/kernel_dispatch.h"
+#include "engine/smooth_row_vector.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {
@@ -112,6 +114,21 @@ TEST(SmoothPixel, ToneLookupLimitedSumsNot) {
   EXPECT_EQ(smoothAll(small, Image(5, 5, 300)).data, Image(5, 5, 32767).data);
 }
 
+// Runs body with every kernel form, and with the kernel's costs once computed
+// (as built) and once looked up in its table.
+template <typename Body>
+void forEachFastForm(const RayKernel& k, Body body) {
+  EXPECT_TRUE(k.costByFormula);
+  RayKernel lookedUp = k;
+  lookedUp.costByFormula = false;
+  forEachKernelForm([&] {
+    for (const RayKernel* form : {&k, static_cast<const RayKernel*>(&lookedUp)}) {
+      SCOPED_TRACE(form->costByFormula ? "costs computed" : "costs looked up");
+      body(*form);
+    }
+  });
+}
+
 TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
   struct Case {
     int32_t width, height, radius, shape;
@@ -126,9 +143,9 @@ TEST(SmoothPixelBitExact, FastFormsMatchReferenceInEveryKernelForm) {
     const Image img = randomImage(c.width, c.height, seed++, c.lo, c.hi);
     const Image expected = smoothAll(k, img, true);
     EXPECT_EQ(smoothAll(k, img).data, expected.data) << c.width << "x" << c.height << " R" << c.radius;
-    forEachKernelForm([&] {
+    forEachFastForm(k, [&](const RayKernel& form) {
       for (const PlaneSamples samples : kBothPlaneSamples)
-        EXPECT_EQ(byRows(k, img, smoothRow, samples).data, expected.data)
+        EXPECT_EQ(byRows(form, img, smoothRow, samples).data, expected.data)
             << "rows " << c.width << "x" << c.height << " R" << c.radius << " bytes " << (samples != PlaneSamples::int16);
     });
   }
@@ -151,14 +168,37 @@ TEST(SmoothPixelBitExact, SamplesAtTheEdgeOfTheFlatCost) {
         v = static_cast<int16_t>(std::clamp(tone + (rng() % 2 ? d : -d), 0, 255));
       }
       const Image expected = smoothAll(k, img, true);
-      forEachKernelForm([&] {
+      forEachFastForm(k, [&](const RayKernel& form) {
         for (const PlaneSamples samples : kBothPlaneSamples)
-          EXPECT_EQ(byRows(k, img, smoothRow, samples).data, expected.data)
+          EXPECT_EQ(byRows(form, img, smoothRow, samples).data, expected.data)
               << "R" << kc[0] << " shape " << kc[1] << " tone " << tone << " bytes " << (samples != PlaneSamples::int16);
       });
     }
   }
 }
+
+#if defined(__x86_64__)
+// Every entry, not only those that the walks over a fixture happen to reach.
+TEST(SmoothPixelBitExact, VectorCostArithmeticGivesEveryTableEntry) {
+  if (!processorRuns(KernelForm::avx512vnni)) GTEST_SKIP() << "the processor has no AVX-512";
+  for (const int32_t shape : {0, 10, 71, 200, 511}) {
+    for (const int32_t radius : {3, 34, 139, 3000}) {
+      const RayKernel k = makeKernel(widthSetup(radius, shape), 100, 80);
+      // Each call mixes 16 centres, as the lanes of a row do.
+      std::vector<int32_t> table(256 * 256);
+      for (int32_t first = 0; first < 16; ++first) {
+        for (int32_t n = 0; n < 256; ++n) {
+          int32_t centres[16], samples[16], costs[16];
+          for (int32_t j = 0; j < 16; ++j) centres[j] = first + 16 * j, samples[j] = n;
+          costsAvx512(k, centres, samples, costs);
+          for (int32_t j = 0; j < 16; ++j) table[256 * centres[j] + n] = costs[j];
+        }
+      }
+      EXPECT_EQ(table, k.cost) << "shape " << shape << " R" << radius;
+    }
+  }
+}
+#endif
 
 TEST(SmoothPixelGolden, TypicalKernels) {
   const Image img = randomImage(60, 50, 78);
