@@ -206,7 +206,9 @@ __attribute__((target("avx512f,avx512bw"))) void costsAvx512(const RayKernel& k,
   _mm512_storeu_si512(costs, formulaCost16(d, costLanesOf(k, centre), _mm512_set1_pd(k.costScale)));
 }
 
-template <typename Sample, bool kInTable>
+// kByFormula: the kernel's costs are computed (see RayKernel::costByFormula),
+// else gathered from its table.
+template <typename Sample, bool kInTable, bool kByFormula>
 __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
@@ -214,7 +216,6 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
   const int32_t* lengths = k.stepLengths.data();
   const int* cost = k.cost.data();
   const __m512i ten = _mm512_set1_epi32(10);
-  const bool byFormula = k.costByFormula;
   const __m512d scale = _mm512_set1_pd(k.costScale);
   for (int32_t x = 0; x < args.columns; x += 16) {
     const int32_t count = std::min(16, args.columns - x);
@@ -222,20 +223,16 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
     alignas(64) int32_t centre[3][16] = {};
     for (int j = 0; j < count; ++j)
       for (int c = 0; c < 3; ++c) centre[c][j] = args.centres[3 * (x + j) + c];
-    __m512i row[3], centreIndex[3];
+    // Samples within reach[c] of index[c] cost the centre's own entry.
+    __m512i index[3], reach[3], flat2[3], row[3];
     CostLanes costLanes[3];
-    // Samples within lo[c] .. lo[c] + span[c] cost the centre's own entry.
-    __m512i lo[3], span[3], flat2[3];
     for (int c = 0; c < 3; ++c) {
-      const __m512i index = toneIndex16(_mm512_load_si512(centre[c]));
-      row[c] = _mm512_slli_epi32(index, 8);
-      const __m512i reach = _mm512_i32gather_epi32(index, k.flatReach.data(), 4);
-      lo[c] = _mm512_sub_epi32(index, reach);
-      span[c] = _mm512_add_epi32(reach, reach);
-      const __m512i flat = _mm512_i32gather_epi32(_mm512_add_epi32(row[c], index), cost, 4);
+      index[c] = toneIndex16(_mm512_load_si512(centre[c]));
+      row[c] = _mm512_slli_epi32(index[c], 8);
+      reach[c] = _mm512_i32gather_epi32(index[c], k.flatReach.data(), 4);
+      const __m512i flat = _mm512_i32gather_epi32(_mm512_add_epi32(row[c], index[c]), cost, 4);
       flat2[c] = _mm512_add_epi32(flat, flat);
-      centreIndex[c] = index;
-      if (byFormula) costLanes[c] = costLanesOf(k, index);
+      if (kByFormula) costLanes[c] = costLanesOf(k, index[c]);
     }
     __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i totalWeight = _mm512_setzero_si512();
@@ -257,24 +254,22 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
         for (int c = 0; c < 3; ++c) {
           const __m512i ib = kInTable ? b[c] : toneIndex16(b[c]);
           const __m512i ia = kInTable ? a[c] : toneIndex16(a[c]);
+          const __m512i da = _mm512_abs_epi32(_mm512_sub_epi32(ia, index[c]));
+          const __m512i db = _mm512_abs_epi32(_mm512_sub_epi32(ib, index[c]));
           // Both samples of every active lane close to the centre: no lookup.
-          __mmask16 near = _mm512_mask_cmple_epu32_mask(active, _mm512_sub_epi32(ia, lo[c]), span[c]);
-          near = _mm512_mask_cmple_epu32_mask(near, _mm512_sub_epi32(ib, lo[c]), span[c]);
+          __mmask16 near = _mm512_mask_cmple_epu32_mask(active, da, reach[c]);
+          near = _mm512_mask_cmple_epu32_mask(near, db, reach[c]);
           if (near == active) {
             stepCost = _mm512_add_epi32(stepCost, flat2[c]);
-            continue;
+          } else if (kByFormula) {
+            stepCost = _mm512_add_epi32(stepCost, formulaCost16(db, costLanes[c], scale));
+            stepCost = _mm512_add_epi32(stepCost, formulaCost16(da, costLanes[c], scale));
+          } else {
+            stepCost = _mm512_add_epi32(stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
+                                                                              _mm512_add_epi32(row[c], ib), cost, 4));
+            stepCost = _mm512_add_epi32(stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
+                                                                              _mm512_add_epi32(row[c], ia), cost, 4));
           }
-          if (byFormula) {
-            stepCost = _mm512_add_epi32(
-                stepCost, formulaCost16(_mm512_abs_epi32(_mm512_sub_epi32(ib, centreIndex[c])), costLanes[c], scale));
-            stepCost = _mm512_add_epi32(
-                stepCost, formulaCost16(_mm512_abs_epi32(_mm512_sub_epi32(ia, centreIndex[c])), costLanes[c], scale));
-            continue;
-          }
-          stepCost = _mm512_add_epi32(
-              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, _mm512_add_epi32(row[c], ib), cost, 4));
-          stepCost = _mm512_add_epi32(
-              stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active, _mm512_add_epi32(row[c], ia), cost, 4));
         }
         energy = _mm512_sub_epi32(energy, _mm512_mullo_epi32(stepCost, _mm512_set1_epi32(lengths[s])));
         // A lane whose budget falls below 10 stops here, without this step.
@@ -299,12 +294,18 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
   return args.columns;
 }
 
-int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args) {
-  return args.samplesInTable ? smoothColumnsAvx512In<int16_t, true>(args)
-                             : smoothColumnsAvx512In<int16_t, false>(args);
+template <typename Sample, bool kInTable>
+int32_t smoothColumnsAvx512Costs(const SmoothRowArgs<Sample>& args) {
+  return args.kernel->costByFormula ? smoothColumnsAvx512In<Sample, kInTable, true>(args)
+                                    : smoothColumnsAvx512In<Sample, kInTable, false>(args);
 }
 
-int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx512In<uint8_t, true>(args); }
+int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args) {
+  return args.samplesInTable ? smoothColumnsAvx512Costs<int16_t, true>(args)
+                             : smoothColumnsAvx512Costs<int16_t, false>(args);
+}
+
+int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx512Costs<uint8_t, true>(args); }
 
 #pragma GCC diagnostic pop
 
