@@ -1,4 +1,5 @@
-// PNG read through libpng, written by our own encoder (on every core, see
+// PNG read by our own decoder where the file is of the commonest kind (see
+// png_plain_decode.h), through libpng otherwise; written by our own encoder (on every core, see
 // png_image_data.h). libpng reports errors by longjmp, so every function
 // that calls setjmp holds only plain C data; C++ buffers live in the callers.
 #include <png.h>
@@ -16,6 +17,7 @@
 #include "imageio/image_limits.h"
 #include "imageio/codecs/codec_limits.h"
 #include "imageio/codecs/png_image_data.h"
+#include "imageio/codecs/png_plain_decode.h"
 #include "imageio/sample_rows.h"
 
 namespace lumivex {
@@ -192,6 +194,10 @@ bool writePngFile(FILE* file, const Image& image, const std::vector<uint8_t>& st
 }  // namespace
 
 bool readPng(const std::string& path, Image& image, std::string& error) {
+  if (decodePlainPng(path, image)) {
+    if (image.sixteenBit) bigEndianFileToHost16(image.data.data(), image.data.data(), image.data.size() / 2);
+    return true;
+  }
   PngSession s;
   if (!openForReading(s, path, error)) return false;
   PngLayout layout;

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "imageio/codecs/png_plain_decode.h"
 #include "imageio/file_bytes.h"
 #include "imageio/image_file.h"
 #include "imageio/image_limits.h"
@@ -198,6 +200,194 @@ TEST(PngFile, GrayAndPaletteImagesAreExpandedToRgb) {
   EXPECT_FALSE(readMask(palettePath, mask, error));
   std::remove(grayPath.c_str());
   std::remove(palettePath.c_str());
+}
+
+// PNG files put together chunk by chunk, so that each can be made plain or
+// slightly off on purpose.
+struct PngChunk {
+  std::string type;
+  std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> pngFileOf(const std::vector<PngChunk>& chunks) {
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto put32 = [&file](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(v >> shift));
+  };
+  for (const PngChunk& c : chunks) {
+    put32(uint32_t(c.data.size()));
+    const size_t typeAt = file.size();
+    file.insert(file.end(), c.type.begin(), c.type.end());
+    file.insert(file.end(), c.data.begin(), c.data.end());
+    put32(uint32_t(crc32(0, file.data() + typeAt, uInt(4 + c.data.size()))));
+  }
+  return file;
+}
+
+PngChunk pngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t interlace = 0) {
+  PngChunk c{"IHDR", {}};
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) c.data.push_back(uint8_t(v >> shift));
+  c.data.insert(c.data.end(), {depth, colorType, 0, 0, interlace});
+  return c;
+}
+
+// Rows of noise and of runs, each row with the next of the five filter
+// types, packed as one zlib stream.
+std::vector<uint8_t> filteredRowStream(size_t rowBytes, size_t height, uint32_t seed, int firstFilter = 0) {
+  std::vector<uint8_t> rows;
+  for (size_t y = 0; y < height; ++y) {
+    rows.push_back(uint8_t((firstFilter + int(y)) % 5));
+    for (size_t i = 0; i < rowBytes; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      rows.push_back(y % 3 == 1 ? uint8_t(i / 7) : uint8_t(seed >> 24));
+    }
+  }
+  std::vector<uint8_t> stream(compressBound(uLong(rows.size())));
+  uLongf size = uLongf(stream.size());
+  EXPECT_EQ(compress2(stream.data(), &size, rows.data(), uLong(rows.size()), 6), Z_OK);
+  stream.resize(size);
+  return stream;
+}
+
+// The stream in `pieces` IDAT chunks, the first of them empty.
+std::vector<PngChunk> idatChunks(const std::vector<uint8_t>& stream, size_t pieces) {
+  std::vector<PngChunk> chunks = {{"IDAT", {}}};
+  const size_t step = stream.size() / pieces + 1;
+  for (size_t at = 0; at < stream.size(); at += step)
+    chunks.push_back({"IDAT", {stream.begin() + long(at), stream.begin() + long(std::min(stream.size(), at + step))}});
+  return chunks;
+}
+
+std::vector<PngChunk> plainPngChunks(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+                                     uint32_t seed) {
+  const size_t rowBytes = size_t(width) * (colorType == PNG_COLOR_TYPE_RGB ? 3 : 4) * (depth / 8);
+  std::vector<PngChunk> chunks = {pngHeader(width, height, depth, colorType), {"tEXt", {'a', 0, 'b'}}};
+  for (const PngChunk& c : idatChunks(filteredRowStream(rowBytes, height, seed, int(seed % 5)), 3))
+    chunks.push_back(c);
+  chunks.push_back({"tIME", {7, 234, 12, 14, 20, 0, 0}});
+  chunks.push_back({"IEND", {}});
+  return chunks;
+}
+
+std::string writePngChunks(const std::string& name, const std::vector<PngChunk>& chunks) {
+  const std::string path = tempPath(name);
+  std::string error;
+  EXPECT_TRUE(writeFileBytes(path, pngFileOf(chunks), error)) << error;
+  return path;
+}
+
+// Every filter type, both depths, with and without alpha, from one pixel to
+// many: our decoder gives the samples libpng gives.
+TEST(PngFile, PlainFilesDecodeAsLibpngDecodesThem) {
+  struct Case {
+    uint32_t width, height;
+    uint8_t depth, colorType;
+  };
+  const Case cases[] = {{1, 1, 8, PNG_COLOR_TYPE_RGB},         {1, 7, 16, PNG_COLOR_TYPE_RGB_ALPHA},
+                        {9, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA},   {33, 21, 16, PNG_COLOR_TYPE_RGB},
+                        {301, 203, 8, PNG_COLOR_TYPE_RGB},     {257, 130, 16, PNG_COLOR_TYPE_RGB_ALPHA},
+                        {640, 480, 8, PNG_COLOR_TYPE_RGB_ALPHA}};
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " depth " + std::to_string(c.depth) +
+                 " type " + std::to_string(c.colorType));
+    const std::string path =
+        writePngChunks("plain.png", plainPngChunks(c.width, c.height, c.depth, c.colorType, seed++));
+    Image image;
+    ASSERT_TRUE(decodePlainPng(path, image));
+    int channels = 0, bitDepth = 0;
+    EXPECT_EQ(image.data, readRawPng(path, channels, bitDepth));
+    EXPECT_EQ(image.planes, channels);
+    EXPECT_EQ(image.sixteenBit, bitDepth == 16);
+    std::remove(path.c_str());
+  }
+  // Files of other encoders: libpng's own, and a photograph.
+  const std::string samples = std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/samples/";
+  Image expected = largeImage({120, 90, 3, false});
+  writeRawPng(tempPath("libpng.png"), 120, 90, PNG_COLOR_TYPE_RGB, 8, expected.data);
+  for (const std::string& path : {tempPath("libpng.png"), samples + "tulips-alpha.png", samples + "room-16bit.png"}) {
+    Image image;
+    ASSERT_TRUE(decodePlainPng(path, image)) << path;
+    int channels = 0, bitDepth = 0;
+    EXPECT_EQ(image.data, readRawPng(path, channels, bitDepth)) << path;
+  }
+  std::remove(tempPath("libpng.png").c_str());
+}
+
+// Anything off the plainest path goes to libpng, which reads it or says what
+// is wrong, as before.
+TEST(PngFile, OtherFilesAreLeftToLibpng) {
+  using Chunks = std::vector<PngChunk>;
+  const Chunks plain = plainPngChunks(40, 30, 8, PNG_COLOR_TYPE_RGB, 9);
+  const size_t firstIdat = 2, lastIdat = plain.size() - 3;
+  const auto with = [&plain](const std::function<void(Chunks&)>& change) {
+    Chunks chunks = plain;
+    change(chunks);
+    return chunks;
+  };
+  const std::vector<uint8_t> stream = filteredRowStream(120, 30, 9);
+  struct Case {
+    const char* name;
+    Chunks chunks;
+    bool libpngReadsIt;
+  };
+  const Case cases[] = {
+      {"palette expanded", with([](Chunks& c) { c[0] = pngHeader(40, 30, 8, PNG_COLOR_TYPE_PALETTE); }), false},
+      {"gray", with([](Chunks& c) { c[0] = pngHeader(40, 30, 8, PNG_COLOR_TYPE_GRAY); }), false},
+      {"interlaced", with([](Chunks& c) { c[0] = pngHeader(40, 30, 8, PNG_COLOR_TYPE_RGB, 1); }), false},
+      {"transparency", with([](Chunks& c) { c.insert(c.begin() + 1, {"tRNS", {0, 1, 0, 2, 0, 3}}); }), true},
+      {"suggested palette", with([](Chunks& c) { c.insert(c.begin() + 1, {"PLTE", {1, 2, 3}}); }), true},
+      {"unknown critical chunk", with([](Chunks& c) { c.insert(c.begin() + 1, {"CRIT", {1}}); }), false},
+      {"text between image data", with([&](Chunks& c) { c.insert(c.begin() + long(lastIdat), {"tEXt", {'a', 0}}); }),
+       false},
+      {"filter type 5", with([&](Chunks& c) {
+         std::vector<uint8_t> rows(31 * 121, 0);
+         rows[121 * 4] = 5;
+         std::vector<uint8_t> z(compressBound(uLong(rows.size())));
+         uLongf size = uLongf(z.size());
+         compress2(z.data(), &size, rows.data(), uLong(rows.size()), 6);
+         z.resize(size);
+         c.erase(c.begin() + long(firstIdat), c.begin() + long(lastIdat) + 1);
+         c.insert(c.begin() + long(firstIdat), {"IDAT", z});
+       }),
+       false},
+      {"rows missing", with([&](Chunks& c) {
+         c.erase(c.begin() + long(firstIdat), c.begin() + long(lastIdat) + 1);
+         c.insert(c.begin() + long(firstIdat), {"IDAT", filteredRowStream(120, 20, 9)});
+       }),
+       false},
+      {"bytes after the stream", with([&](Chunks& c) { c[lastIdat].data.insert(c[lastIdat].data.end(), {1, 2}); }),
+       true},
+      {"damaged data", with([&](Chunks& c) { c[lastIdat].data[c[lastIdat].data.size() / 2] ^= 0x55; }), false},
+      {"no end", with([](Chunks& c) { c.pop_back(); }), false},
+      {"no image data", with([&](Chunks& c) { c.erase(c.begin() + long(firstIdat), c.begin() + long(lastIdat) + 1); }),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writePngChunks("off.png", c.chunks);
+    Image image;
+    EXPECT_FALSE(decodePlainPng(path, image));
+    EXPECT_TRUE(image.data.empty());
+    std::string error;
+    EXPECT_EQ(readImage(path, image, error), c.libpngReadsIt) << error;
+    std::remove(path.c_str());
+  }
+  // A CRC that does not match: in the image data libpng refuses the file, in
+  // an ancillary chunk it drops the chunk.
+  for (const size_t damaged : {lastIdat, plain.size() - 2}) {
+    std::vector<uint8_t> file = pngFileOf(plain);
+    size_t at = 8;
+    for (size_t i = 0; i < damaged; ++i) at += 12 + plain[i].data.size();
+    file[at + 8 + plain[damaged].data.size()] ^= 1;
+    std::string error;
+    ASSERT_TRUE(writeFileBytes(tempPath("crc.png"), file, error));
+    Image image;
+    EXPECT_FALSE(decodePlainPng(tempPath("crc.png"), image)) << damaged;
+    EXPECT_EQ(readImage(tempPath("crc.png"), image, error), damaged != lastIdat) << error;
+  }
+  std::remove(tempPath("crc.png").c_str());
 }
 
 // Strips of one row and of several, packed in groups on every core, the last
