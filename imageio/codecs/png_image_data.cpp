@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "engine/huge_pages.h"
@@ -74,9 +75,16 @@ void filterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, ui
   }
 }
 
+// A packed segment, with the length and the Adler-32 of what it packs.
+struct Segment {
+  std::vector<uint8_t> bytes;
+  size_t length = 0;
+  uLong adler = 0;
+};
+
 // Raw deflate of data[begin, end), primed with what precedes it; the last
 // segment ends the stream, the others end on a byte boundary.
-bool deflateSegment(const std::vector<uint8_t>& data, size_t begin, size_t end, std::vector<uint8_t>& out) {
+bool deflateSegment(const std::vector<uint8_t>& data, size_t begin, size_t end, Segment& out) {
   z_stream z{};
   // Run-length matching: on this filter's output (glowing lines over dark or
   // flat areas) it packs as small as the default level or smaller, at about
@@ -88,22 +96,28 @@ bool deflateSegment(const std::vector<uint8_t>& data, size_t begin, size_t end, 
     ok = deflateSetDictionary(&z, data.data() + begin - primed, static_cast<uInt>(primed)) == Z_OK;
   }
   const bool last = end == data.size();
-  try {
-    out.resize(deflateBound(&z, static_cast<uLong>(end - begin)) + 64);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
+  // Room for the worst case, of which only what deflate writes gets touched.
+  const size_t room = deflateBound(&z, static_cast<uLong>(end - begin)) + 64;
+  const std::unique_ptr<uint8_t[]> packed(ok ? new (std::nothrow) uint8_t[room] : nullptr);
+  ok = ok && packed;
   if (ok) {
     z.next_in = const_cast<Bytef*>(data.data() + begin);
     z.avail_in = static_cast<uInt>(end - begin);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    z.next_out = packed.get();
+    z.avail_out = static_cast<uInt>(room);
     const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     ok = (last ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
-    out.resize(out.size() - z.avail_out);
   }
   deflateEnd(&z);
-  return ok;
+  if (!ok) return false;
+  try {
+    out.bytes.assign(packed.get(), packed.get() + (room - z.avail_out));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  out.length = end - begin;
+  out.adler = adler32(adler32(0L, Z_NULL, 0), data.data() + begin, static_cast<uInt>(out.length));
+  return true;
 }
 
 }  // namespace
@@ -136,7 +150,7 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
   if (!filteredAll) return false;
 
   const size_t segments = std::max<size_t>(1, (filtered.size() + kPngSegmentBytes - 1) / kPngSegmentBytes);
-  std::vector<std::vector<uint8_t>> packed;
+  std::vector<Segment> packed;
   try {
     packed.resize(segments);
   } catch (const std::bad_alloc&) {
@@ -149,11 +163,11 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
   if (!deflatedAll) return false;
 
   uLong adler = adler32(0L, Z_NULL, 0);
-  for (size_t begin = 0; begin < filtered.size(); begin += kPngSegmentBytes)
-    adler = adler32(adler, filtered.data() + begin,
-                    static_cast<uInt>(std::min(kPngSegmentBytes, filtered.size() - begin)));
   size_t total = 6;
-  for (const auto& p : packed) total += p.size();
+  for (const Segment& p : packed) {
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+    total += p.bytes.size();
+  }
   try {
     stream.clear();
     stream.reserve(total);
@@ -161,7 +175,7 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
     // writes for run-length matching).
     stream.push_back(0x78);
     stream.push_back(0x01);
-    for (const auto& p : packed) stream.insert(stream.end(), p.begin(), p.end());
+    for (const Segment& p : packed) stream.insert(stream.end(), p.bytes.begin(), p.bytes.end());
     for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<uint8_t>(adler >> shift));
   } catch (const std::bad_alloc&) {
     return false;
