@@ -3,77 +3,18 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "engine/huge_pages.h"
 #include "imageio/codecs/on_every_core.h"
+#include "imageio/codecs/png_row_filter.h"
 
 namespace lumivex {
 
 namespace {
 
 constexpr size_t kWindow = 32768;
-
-inline uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
-}
-
-// Sum of the bytes read as signed values' magnitudes: small when the filter
-// left mostly values near zero, which deflate packs best.
-inline uint64_t magnitude(const uint8_t* p, size_t n) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += p[i] < 128 ? p[i] : 256 - p[i];
-  return sum;
-}
-
-// The row filtered with filter `type`, into out[0, n). `prev` is the row
-// above (zeros for the first row).
-void applyFilter(int type, const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
-  const size_t head = std::min(bpp, n);
-  switch (type) {
-    case 1:
-      std::copy(row, row + head, out);
-      for (size_t i = head; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i] / 2);
-      for (size_t i = head; i < n; ++i) out[i] = static_cast<uint8_t>(row[i] - (row[i - bpp] + prev[i]) / 2);
-      break;
-    case 4:
-      for (size_t i = 0; i < head; ++i) out[i] = static_cast<uint8_t>(row[i] - prev[i]);
-      for (size_t i = head; i < n; ++i)
-        out[i] = static_cast<uint8_t>(row[i] - paeth(row[i - bpp], prev[i], prev[i - bpp]));
-      break;
-    default:
-      std::copy(row, row + n, out);
-      break;
-  }
-}
-
-// Writes the filter type byte and the filtered row to out (n + 1 bytes),
-// choosing the filter as most encoders do. `trial` holds n bytes of scratch.
-void filterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out, uint8_t* trial) {
-  out[0] = 0;
-  applyFilter(0, row, prev, n, bpp, out + 1);
-  uint64_t best = magnitude(out + 1, n);
-  for (uint8_t type = 1; type <= 4; ++type) {
-    applyFilter(type, row, prev, n, bpp, trial);
-    const uint64_t m = magnitude(trial, n);
-    if (m < best) {
-      best = m;
-      out[0] = type;
-      std::copy(trial, trial + n, out + 1);
-    }
-  }
-}
 
 // A packed segment, with the length and the Adler-32 of what it packs.
 struct Segment {
@@ -134,9 +75,9 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
   const size_t rowsPerBlock = std::max<size_t>(1, kPngSegmentBytes / line);
   const size_t blocks = (height + rowsPerBlock - 1) / rowsPerBlock;
   const bool filteredAll = onEveryCore(blocks, [&](size_t b) {
-    std::vector<uint8_t> trial, zeros;
+    std::vector<uint8_t> scratch, zeros;
     try {
-      trial.resize(rowBytes);
+      scratch.resize(filterScratchBytes(rowBytes));
       zeros.resize(rowBytes);
     } catch (const std::bad_alloc&) {
       return false;
@@ -144,7 +85,7 @@ bool pngImageData(const uint8_t* rows, size_t rowBytes, size_t height, size_t by
     const size_t last = std::min(height, (b + 1) * rowsPerBlock);
     for (size_t y = b * rowsPerBlock; y < last; ++y)
       filterRow(rows + y * rowBytes, y ? rows + (y - 1) * rowBytes : zeros.data(), rowBytes, bytesPerPixel,
-                filtered.data() + y * line, trial.data());
+                filtered.data() + y * line, scratch.data());
     return true;
   });
   if (!filteredAll) return false;
