@@ -48,7 +48,7 @@ void buildCostTable(std::vector<int32_t>& cost, int32_t shape, int32_t R) {
 
 // One entry the way the vector forms compute it; -1 where their truncation
 // would not give the plain one.
-int32_t costByFormula(const RayKernel& k, int c, int d) {
+int32_t formulaEntry(const RayKernel& k, int c, int d) {
   const double q = static_cast<double>(d) * k.costSlope[c];
   const double q2 = q * q;
   const double v = k.costScale * (k.costBase[c] + 1000 * q2 * q2);
@@ -68,7 +68,7 @@ void buildCostFormula(RayKernel& k, int32_t shape, int32_t R) {
   }
   bool same = true;
   for (int c = 0; c < 256 && same; ++c)
-    for (int n = 0; n < 256 && same; ++n) same = costByFormula(k, c, std::abs(n - c)) == k.cost[c * 256 + n];
+    for (int n = 0; n < 256 && same; ++n) same = formulaEntry(k, c, std::abs(n - c)) == k.cost[c * 256 + n];
   k.costByFormula = same;
 }
 

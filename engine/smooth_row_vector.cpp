@@ -173,6 +173,8 @@ struct CostLanes {
   __m512d slope[2], base[2];
 };
 
+// The cost of each lane's sample at distance d from its centre, in the double
+// operations of RayKernel::costSlope's formula, in the same order.
 __attribute__((target("avx512f,avx512bw"))) inline __m512i formulaCost16(__m512i d, const CostLanes& lanes,
                                                                          __m512d scale) {
   const __m512d thousand = _mm512_set1_pd(1000);
@@ -187,8 +189,6 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i formulaCost16(__m512i
   return _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
 }
 
-}  // namespace
-
 __attribute__((target("avx512f,avx512bw"))) CostLanes costLanesOf(const RayKernel& k, __m512i index) {
   CostLanes lanes;
   for (int h = 0; h < 2; ++h) {
@@ -198,6 +198,8 @@ __attribute__((target("avx512f,avx512bw"))) CostLanes costLanesOf(const RayKerne
   }
   return lanes;
 }
+
+}  // namespace
 
 __attribute__((target("avx512f,avx512bw"))) void costsAvx512(const RayKernel& k, const int32_t* centres,
                                                               const int32_t* samples, int32_t* costs) {
