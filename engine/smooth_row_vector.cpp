@@ -236,6 +236,7 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
       flat2[c] = _mm512_add_epi32(flat, flat);
       if (kByFormula) costLanes[c] = costLanesOf(k, index[c]);
     }
+    const __m512i flatSum = _mm512_add_epi32(_mm512_add_epi32(flat2[0], flat2[1]), flat2[2]);
     __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i totalWeight = _mm512_setzero_si512();
     for (int32_t o = 0; o < 16; o += 2) {
@@ -253,20 +254,36 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
         }
         const __m512i weight = divideBy100x16(_mm512_mullo_epi32(_mm512_set1_epi32(weights[s]), energy));
         __m512i stepCost = _mm512_setzero_si512();
-        for (int c = 0; c < 3; ++c) {
-          const __m512i ib = kInTable ? b[c] : toneIndex16(b[c]);
-          const __m512i ia = kInTable ? a[c] : toneIndex16(a[c]);
-          const __m512i da = _mm512_abs_epi32(_mm512_sub_epi32(ia, index[c]));
-          const __m512i db = _mm512_abs_epi32(_mm512_sub_epi32(ib, index[c]));
-          // Both samples of every active lane close to the centre: no lookup.
-          __mmask16 near = _mm512_mask_cmple_epu32_mask(active, da, reach[c]);
-          near = _mm512_mask_cmple_epu32_mask(near, db, reach[c]);
+        if (kByFormula) {
+          // One test for all six samples: a branch per channel costs more in
+          // mispredictions than computing a near channel's costs.
+          __m512i da[3], db[3];
+          __mmask16 near = active;
+          for (int c = 0; c < 3; ++c) {
+            da[c] = _mm512_abs_epi32(_mm512_sub_epi32(kInTable ? a[c] : toneIndex16(a[c]), index[c]));
+            db[c] = _mm512_abs_epi32(_mm512_sub_epi32(kInTable ? b[c] : toneIndex16(b[c]), index[c]));
+            near = _mm512_mask_cmple_epu32_mask(near, da[c], reach[c]);
+            near = _mm512_mask_cmple_epu32_mask(near, db[c], reach[c]);
+          }
           if (near == active) {
-            stepCost = _mm512_add_epi32(stepCost, flat2[c]);
-          } else if (kByFormula) {
-            stepCost = _mm512_add_epi32(stepCost, formulaCost16(db, costLanes[c], scale));
-            stepCost = _mm512_add_epi32(stepCost, formulaCost16(da, costLanes[c], scale));
+            stepCost = flatSum;
           } else {
+            for (int c = 0; c < 3; ++c) {
+              stepCost = _mm512_add_epi32(stepCost, formulaCost16(db[c], costLanes[c], scale));
+              stepCost = _mm512_add_epi32(stepCost, formulaCost16(da[c], costLanes[c], scale));
+            }
+          }
+        } else {
+          for (int c = 0; c < 3; ++c) {
+            const __m512i ib = kInTable ? b[c] : toneIndex16(b[c]);
+            const __m512i ia = kInTable ? a[c] : toneIndex16(a[c]);
+            // Both samples of every active lane close to the centre: no lookup.
+            __mmask16 near = _mm512_mask_cmple_epu32_mask(active, _mm512_abs_epi32(_mm512_sub_epi32(ia, index[c])), reach[c]);
+            near = _mm512_mask_cmple_epu32_mask(near, _mm512_abs_epi32(_mm512_sub_epi32(ib, index[c])), reach[c]);
+            if (near == active) {
+              stepCost = _mm512_add_epi32(stepCost, flat2[c]);
+              continue;
+            }
             stepCost = _mm512_add_epi32(stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
                                                                               _mm512_add_epi32(row[c], ib), cost, 4));
             stepCost = _mm512_add_epi32(stepCost, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), active,
