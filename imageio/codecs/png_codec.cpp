@@ -1,7 +1,8 @@
 // PNG read by our own decoder where the file is of the commonest kind (see
-// png_plain_decode.h), through libpng otherwise; written by our own encoder (on every core, see
-// png_image_data.h). libpng reports errors by longjmp, so every function
-// that calls setjmp holds only plain C data; C++ buffers live in the callers.
+// png_plain_decode.h), through libpng otherwise; written by our own encoder
+// (on every core, see png_image_data.h). libpng reports errors by longjmp, so
+// every function that calls setjmp holds only plain C data; C++ buffers live
+// in the callers.
 #include <png.h>
 #include <zlib.h>
 

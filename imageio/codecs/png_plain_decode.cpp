@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -72,6 +72,13 @@ uint64_t idatLimit(const PlainLayout& layout) {
   return std::min<uint64_t>(limit, PNG_UINT_31_MAX);
 }
 
+// The signature and a plain IHDR, from the first 33 bytes: other files are
+// not read whole.
+bool plainStart(const std::vector<uint8_t>& head, PlainLayout& layout) {
+  static const uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  return head.size() >= 33 && std::memcmp(head.data(), kStart, 16) == 0 && plainHeader(head.data() + 16, layout);
+}
+
 // Walks the chunks: IHDR first, one run of IDAT, IEND, and between them only
 // ancillary chunks that change nothing readPng returns. Every CRC must match.
 bool plainChunks(const std::vector<uint8_t>& file, PlainLayout& layout) {
@@ -108,7 +115,7 @@ bool plainChunks(const std::vector<uint8_t>& file, PlainLayout& layout) {
   }
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 
 // A pixel's bytes and those after it up to 4 or 8, widened to 16 bits each:
 // one plain load (the buffer has room after its last row).
@@ -270,6 +277,12 @@ bool decodePlainPng(const std::string& path, Image& image) {
   std::vector<uint8_t> file;
   std::string error;
   PlainLayout layout;
+  if (!readFileBytes(path, file, error, atMost(32)) || !plainStart(file, layout)) return false;
+  try {
+    reserveHugePages(file, size + 1);  // read in place, without regrowing
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (!readFileBytes(path, file, error, atMost(size)) || !plainChunks(file, layout)) return false;
   // What the file cannot hold is refused by the full reader, with its message.
   const uint64_t rows = uint64_t{layout.rowBytes + 1} * layout.height;
