@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "imageio/codecs/codec_limits.h"
@@ -91,6 +92,56 @@ bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& pa
   return true;
 }
 
+// Deflate-packed RGB or RGBA strips decoded on every core, each thread with
+// a handle of its own, straight into the image's rows. False, with nothing
+// reported, for any other layout or any failure: the row-by-row reader then
+// reads the file and reports what is wrong.
+bool readStripsOnEveryCore(TIFF* tif, const std::string& path, Image& out, int filePlanes) {
+  uint16_t compression = COMPRESSION_NONE;
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  const size_t rowBytes = size_t(out.rowBytes());
+  const uint32_t height = uint32_t(out.height);
+  if ((compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) || filePlanes != out.planes ||
+      TIFFScanlineSize(tif) != tmsize_t(rowBytes) || rowsPerStrip == 0 ||
+      TIFFNumberOfStrips(tif) != (uint64_t{height} + rowsPerStrip - 1) / rowsPerStrip)
+    return false;
+  // Memory only for rows that the file's packed bytes can hold.
+  std::string unused;
+  if (!declaredDataFits(uint64_t{rowBytes} * height, std::max<uint64_t>(fileSizeOfPath(path), 1), kDeflateRatio,
+                        out.width, out.height, path, unused))
+    return false;
+  try {
+    resizeHugePages(out.data, rowBytes * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint32_t strips = TIFFNumberOfStrips(tif);
+  const size_t groups = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), strips);
+  return onEveryCore(groups, [&](size_t g) {
+    TiffHandle own;
+    own.tif = TIFFOpen(path.c_str(), "r");
+    if (!own.tif) return false;
+    const uint32_t first = uint32_t(uint64_t{strips} * g / groups), last = uint32_t(uint64_t{strips} * (g + 1) / groups);
+    for (uint32_t s = first; s < last; ++s) {
+      const uint32_t top = s * rowsPerStrip, rows = std::min(rowsPerStrip, height - top);
+      uint8_t* dst = out.data.data() + rowBytes * top;
+      if (TIFFReadEncodedStrip(own.tif, s, dst, tmsize_t(rowBytes * rows)) != tmsize_t(rowBytes * rows)) return false;
+      if (out.sixteenBit) {
+        for (size_t i = 0; i < rowBytes * rows / 2; ++i) {
+          uint16_t v;
+          std::memcpy(&v, dst + 2 * i, 2);
+          const uint16_t h = fileToHost16(v);
+          dst[2 * i] = uint8_t(h);
+          dst[2 * i + 1] = uint8_t(h >> 8);
+        }
+      }
+    }
+    return true;
+  });
+}
+
 // libtiff's RGBA reader needs the whole raster at once: it is refused when
 // larger than its floor and than what the file's size allows.
 constexpr uint64_t kRgbaRasterFloor = uint64_t{256} << 20;
@@ -153,7 +204,9 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
   out.planes = (exact ? (samplesPerPixel == 2 || samplesPerPixel == 4) : extraCount > 0) ? 4 : 3;
   out.sixteenBit = exact && bits == 16;
-  bool ok = exact ? readContiguous(h.tif, out, samplesPerPixel, path, error) : readThroughRgba(h.tif, out, path, error);
+  bool ok = exact ? readStripsOnEveryCore(h.tif, path, out, samplesPerPixel) ||
+                        readContiguous(h.tif, out, samplesPerPixel, path, error)
+                  : readThroughRgba(h.tif, out, path, error);
   if (!ok) return false;
   image = std::move(out);
   return true;

@@ -468,6 +468,11 @@ TEST(BadInputCodecs, TruncatedOrMislabelledFilesAreRejected) {
   ASSERT_TRUE(writeImage(tempPath("whole.jpg"), ImageFormat::Jpeg, jpegSource, error)) << error;
   std::vector<uint8_t> jpeg;
   ASSERT_TRUE(readFileBytes(tempPath("whole.jpg"), jpeg, error)) << error;
+  // Packed strips damaged in the middle, the directory intact.
+  ASSERT_TRUE(writeImage(tempPath("whole.tif"), ImageFormat::Tiff, jpegSource, error)) << error;
+  std::vector<uint8_t> damagedTiff;
+  ASSERT_TRUE(readFileBytes(tempPath("whole.tif"), damagedTiff, error)) << error;
+  for (size_t i = damagedTiff.size() / 3; i < damagedTiff.size() / 3 + 2000; ++i) damagedTiff[i] ^= 0x5A;
 
   struct Case {
     const char* name;
@@ -476,6 +481,7 @@ TEST(BadInputCodecs, TruncatedOrMislabelledFilesAreRejected) {
       {"cut.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2)},
       {"header-only.png", std::vector<uint8_t>(png.begin(), png.begin() + 40)},
       {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+      {"damaged.tif", damagedTiff},
       {"png-named.jpg", png},
       {"png-named.tif", png},
       {"png-named.pam", png},
@@ -493,6 +499,7 @@ TEST(BadInputCodecs, TruncatedOrMislabelledFilesAreRejected) {
     std::remove(path.c_str());
   }
   std::remove(tempPath("whole.jpg").c_str());
+  std::remove(tempPath("whole.tif").c_str());
   Image image;
   EXPECT_FALSE(readImage(tempPath("does-not-exist.png"), image, error));
   EXPECT_FALSE(readImage(samples + "README.md", image, error));
