@@ -52,6 +52,18 @@ bool tiffFailure(const std::string& path, const char* fallback, std::string& err
   return false;
 }
 
+// 16-bit samples as the library hands them over (this machine's byte order,
+// the file's scale) to host samples, in place.
+void fileToHostSamples16(uint8_t* data, size_t samples) {
+  for (size_t i = 0; i < samples; ++i) {
+    uint16_t v;
+    std::memcpy(&v, data + 2 * i, 2);
+    const uint16_t h = fileToHost16(v);
+    data[2 * i] = uint8_t(h);
+    data[2 * i + 1] = uint8_t(h >> 8);
+  }
+}
+
 bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& path, std::string& error) {
   const size_t sampleBytes = out.sixteenBit ? 2 : 1;
   const tmsize_t scanline = TIFFScanlineSize(tif);
@@ -79,15 +91,7 @@ bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& pa
     }
     std::memcpy(dst, row.data(), size_t(out.width) * size_t(filePlanes) * sampleBytes);
     if (filePlanes <= 2) expandGrayRow(dst, size_t(out.width), filePlanes, sampleBytes);
-    if (out.sixteenBit) {
-      for (size_t i = 0; i < rowBytes / 2; ++i) {
-        uint16_t v;
-        std::memcpy(&v, dst + 2 * i, 2);
-        uint16_t h = fileToHost16(v);
-        dst[2 * i] = uint8_t(h);
-        dst[2 * i + 1] = uint8_t(h >> 8);
-      }
-    }
+    if (out.sixteenBit) fileToHostSamples16(dst, rowBytes / 2);
   }
   return true;
 }
@@ -128,15 +132,7 @@ bool readStripsOnEveryCore(TIFF* tif, const std::string& path, Image& out, int f
       const uint32_t top = s * rowsPerStrip, rows = std::min(rowsPerStrip, height - top);
       uint8_t* dst = out.data.data() + rowBytes * top;
       if (TIFFReadEncodedStrip(own.tif, s, dst, tmsize_t(rowBytes * rows)) != tmsize_t(rowBytes * rows)) return false;
-      if (out.sixteenBit) {
-        for (size_t i = 0; i < rowBytes * rows / 2; ++i) {
-          uint16_t v;
-          std::memcpy(&v, dst + 2 * i, 2);
-          const uint16_t h = fileToHost16(v);
-          dst[2 * i] = uint8_t(h);
-          dst[2 * i + 1] = uint8_t(h >> 8);
-        }
-      }
+      if (out.sixteenBit) fileToHostSamples16(dst, rowBytes * rows / 2);
     }
     return true;
   });
