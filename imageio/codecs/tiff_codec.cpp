@@ -1,6 +1,7 @@
 // TIFF through libtiff. Contiguous 8/16-bit gray or RGB, with or without
-// alpha, is read sample-exact; any other layout goes through libtiff's
-// 8-bit RGBA reader.
+// alpha, is read sample-exact (deflate-packed RGB strips on every core); any
+// other layout goes through libtiff's 8-bit RGBA reader. Strips are written
+// on every core too, packed here and handed to libtiff as they are.
 #include <libdeflate.h>
 #include <tiffio.h>
 
