@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/result_codes.h"  // noErr, memFullErr, userCanceledErr, filterBadParameters, filterBadMode
+#include "abi/result_codes.h"  // noErr, memFullErr, userCanceledErr, filterBadParameters, filterBadMode
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define LUMIVEX_HOSTCALL __cdecl

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/exact_math.h"
+#include "engine/exactmath/exact_math.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 #include <vector>
 
 #include "cli/render_image.h"
-#include "engine/factory_presets.h"
-#include "engine/final_render.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/pass_pipeline.h"
-#include "engine/preview_geometry.h"
-#include "engine/render_job.h"
-#include "engine/render_state.h"
-#include "engine/settings_record.h"
-#include "engine/worker_pool.h"
-#include "engine/working_buffers.h"
+#include "engine/pipeline/final_render.h"
+#include "engine/pipeline/pass_pipeline.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_job.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/pipeline/working_buffers.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/settings/settings_record.h"
+#include "engine/simd/kernel_dispatch.h"
 #include "imageio/image_file.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 namespace {

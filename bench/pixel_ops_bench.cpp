@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/fractal_pixel.h"
-#include "engine/fractal_tile_sums.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/ray_kernel.h"
-#include "engine/smooth_pixel.h"
+#include "engine/ops/fractal_pixel.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/ops/smooth_pixel.h"
+#include "engine/rows/fractal_tile_sums.h"
+#include "engine/simd/kernel_dispatch.h"
 #include "imageio/image_file.h"
 
 namespace lumivex {

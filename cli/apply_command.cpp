@@ -13,13 +13,13 @@
 #include "cli/progress_bar.h"
 #include "cli/render_image.h"
 #include "cli/safe_output.h"
-#include "engine/huge_pages.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
-#include "engine/worker_pool.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 #include "imageio/gray_image.h"
 #include "imageio/image_file.h"
 #include "imageio/image_limits.h"
+#include "platform/huge_pages.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 

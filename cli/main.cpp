@@ -7,9 +7,9 @@
 
 #include "cli/commands.h"
 #include "cli/setting_names.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/worker_pool.h"
+#include "engine/simd/kernel_dispatch.h"
 #include "imageio/image_file.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 

@@ -2,7 +2,7 @@
 // The render's progress on stderr, and Ctrl+C as the host's abort.
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

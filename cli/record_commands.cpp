@@ -7,10 +7,10 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "cli/setting_names.h"
-#include "engine/factory_presets.h"
-#include "engine/preset_file.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_file.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

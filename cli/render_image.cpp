@@ -1,6 +1,6 @@
 #include "cli/render_image.h"
 
-#include "engine/final_render.h"
+#include "engine/pipeline/final_render.h"
 
 namespace lumivex {
 

@@ -2,7 +2,7 @@
 // The module's final render over the pixels of an image file.
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 #include "imageio/gray_image.h"
 #include "imageio/image.h"
 

@@ -1,7 +1,7 @@
 #include "cli/setting_names.h"
 
-#include "engine/field_numbers.h"
-#include "engine/settings_record.h"
+#include "engine/settings/field_numbers.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -9,7 +9,7 @@
 #include "dialog/dialog_session.h"
 #include "dialog/presets.h"
 #include "dialog/random_settings.h"
-#include "engine/render_state.h"
+#include "engine/pipeline/render_state.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
 

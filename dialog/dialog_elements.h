@@ -1,7 +1,7 @@
 #pragma once
 // The filter dialog's elements by their index in the canvas's list. A
 // setting's widget sits at its field number.
-#include "engine/field_numbers.h"
+#include "engine/settings/field_numbers.h"
 
 namespace lumivex {
 

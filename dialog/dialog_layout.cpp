@@ -7,15 +7,15 @@
 #include "dialog/dialog_session.h"
 #include "dialog/dialog_title.h"
 #include "dialog/presets.h"
-#include "engine/render_state.h"
+#include "dialog/preview/jnavigator.h"
+#include "dialog/preview/navigator_math.h"
+#include "dialog/preview/progress_strip.h"
+#include "engine/pipeline/render_state.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
-#include "toolkit/jnavigator.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
-#include "toolkit/navigator_math.h"
-#include "toolkit/progress_strip.h"
 
 namespace lumivex {
 

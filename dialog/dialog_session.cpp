@@ -1,11 +1,11 @@
 #include "dialog/dialog_session.h"
 
 #include "dialog/dialog_elements.h"
-#include "engine/render_state.h"
-#include "toolkit/jnavigator.h"
+#include "dialog/preview/jnavigator.h"
+#include "dialog/preview/progress_strip.h"
+#include "engine/pipeline/render_state.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
-#include "toolkit/progress_strip.h"
 
 namespace lumivex {
 

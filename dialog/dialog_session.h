@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "dialog/preview/jpreview.h"
+#include "engine/pipeline/render_job.h"
 #include "filter/filter_context.h"
 #include "toolkit/canvas.h"
-#include "toolkit/jpreview.h"
 
 namespace lumivex {
 

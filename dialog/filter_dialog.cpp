@@ -9,8 +9,8 @@
 #include "dialog/dialog_layout.h"
 #include "dialog/dialog_session.h"
 #include "dialog/presets.h"
+#include "dialog/preview/progress_strip.h"
 #include "filter/dialog_hook.h"
-#include "toolkit/progress_strip.h"
 
 namespace lumivex {
 

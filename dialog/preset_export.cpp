@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dialog/preset_store.h"
-#include "engine/preset_file.h"
+#include "engine/presets/preset_file.h"
 
 namespace lumivex {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/settings_record.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/preset_list.h"
+#include "engine/presets/preset_list.h"
 
 namespace lumivex {
 

@@ -7,9 +7,9 @@
 #include "dialog/dialog_session.h"
 #include "dialog/preset_store.h"
 #include "dialog/save_dialog.h"
-#include "engine/factory_presets.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -4,7 +4,7 @@
 // an entry loads its record into the working block, the job and the widgets.
 #include <windows.h>
 
-#include "engine/preset_list.h"
+#include "engine/presets/preset_list.h"
 
 namespace lumivex {
 

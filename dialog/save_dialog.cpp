@@ -12,8 +12,8 @@
 #include "dialog/preset_export.h"
 #include "dialog/preset_store.h"
 #include "dialog/presets.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 #include "toolkit/canvas.h"
 #include "toolkit/jbutton.h"
 

@@ -1,5 +1,6 @@
-#include "engine/render_run.h"
-#include "engine/render_state.h"
+#include "abi/plugin_abi.h"
+#include "engine/pipeline/render_run.h"
+#include "engine/pipeline/render_state.h"
 #include "filter/allocation_limit.h"
 #include "filter/dialog_hook.h"
 #include "filter/filter_context.h"
@@ -7,7 +8,6 @@
 #include "filter/module_state.h"
 #include "filter/selectors.h"
 #include "filter/settings_store.h"
-#include "host/plugin_abi.h"
 
 namespace lumivex {
 

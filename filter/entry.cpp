@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <new>
 
+#include "abi/plugin_abi.h"
 #include "filter/module_state.h"
 #include "filter/selectors.h"
-#include "host/plugin_abi.h"
 
 using namespace lumivex;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The host's filter record as the render job sees it: its image buffers and
 // its abort and progress callbacks, called on the host's thread.
-#include "engine/render_job.h"
-#include "host/plugin_abi.h"
+#include "abi/plugin_abi.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
 #include "filter/module_state.h"
 
-#include "host/plugin_abi.h"
+#include "abi/plugin_abi.h"
 
 namespace lumivex {
 

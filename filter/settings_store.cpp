@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/descriptor_integers.h"
-#include "engine/factory_presets.h"
-#include "host/plugin_abi.h"
+#include "abi/plugin_abi.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/settings/descriptor_integers.h"
 
 namespace lumivex {
 

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "engine/render_state.h"
+#include "abi/plugin_abi.h"
+#include "engine/pipeline/render_state.h"
 #include "filter/host_adapter.h"
 #include "filter/module_state.h"
 #include "filter/selectors.h"
-#include "host/plugin_abi.h"
 
 namespace lumivex {
 

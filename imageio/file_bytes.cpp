@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/huge_pages.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

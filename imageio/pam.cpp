@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/huge_pages.h"
 #include "imageio/file_bytes.h"
 #include "imageio/image_limits.h"
 #include "imageio/sample_scale.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "engine/huge_pages.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/worker_pool.h"
+#include "platform/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "host/dialog_script.h"
+#include "testhost/dialog_script.h"
 
 #include <cstdio>
 #include <cstring>

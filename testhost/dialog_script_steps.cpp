@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_script.h"
+#include "testhost/dialog_script.h"
 // After windows.h, which the script header brings.
 #include <commdlg.h>
-#include "host/message_box_answerer.h"
 #include "imageio/image.h"
 #include "imageio/pam.h"
+#include "testhost/message_box_answerer.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "host/filter_host.h"
+#include "testhost/filter_host.h"
 
-#include "host/host_bytes.h"
+#include "testhost/host_bytes.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/descriptor_integers.h"
+#include "engine/settings/descriptor_integers.h"
 
 namespace lumivex {
 namespace {

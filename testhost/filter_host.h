@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_script.h"
-#include "host/host_services.h"
-#include "host/message_box_answerer.h"
-#include "host/plugin_abi.h"
-#include "host/plugin_module.h"
+#include "abi/plugin_abi.h"
 #include "imageio/gray_image.h"
 #include "imageio/image.h"
+#include "testhost/dialog_script.h"
+#include "testhost/host_services.h"
+#include "testhost/message_box_answerer.h"
+#include "testhost/plugin_module.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "host/host_bytes.h"
+#include "testhost/host_bytes.h"
 
 #include <windows.h>
 

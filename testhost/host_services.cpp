@@ -1,4 +1,4 @@
-#include "host/host_services.h"
+#include "testhost/host_services.h"
 
 #include <algorithm>
 #include <cstdlib>

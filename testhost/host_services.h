@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/plugin_abi.h"
+#include "abi/plugin_abi.h"
 
 namespace lumivex {
 

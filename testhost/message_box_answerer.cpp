@@ -1,4 +1,4 @@
-#include "host/message_box_answerer.h"
+#include "testhost/message_box_answerer.h"
 
 #include <windows.h>
 

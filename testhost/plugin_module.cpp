@@ -1,4 +1,4 @@
-#include "host/plugin_module.h"
+#include "testhost/plugin_module.h"
 
 #include <windows.h>
 

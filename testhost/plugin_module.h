@@ -4,7 +4,7 @@
 // called.
 #include <string>
 
-#include "host/plugin_abi.h"
+#include "abi/plugin_abi.h"
 
 namespace lumivex {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/filter_host.h"
 #include "imageio/file_bytes.h"
 #include "imageio/pam.h"
+#include "testhost/filter_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/jnavigator.h"
+#include "dialog/preview/jnavigator.h"
 
 #include <new>
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "dialog/preview/navigator_math.h"
+#include "engine/pipeline/render_job.h"
 #include "toolkit/jelement.h"
-#include "toolkit/navigator_math.h"
 
 namespace lumivex {
 

@@ -1,13 +1,13 @@
-#include "toolkit/jpreview.h"
+#include "dialog/preview/jpreview.h"
 
 #include <algorithm>
 #include <new>
 
-#include "engine/preview_geometry.h"
-#include "engine/render_state.h"
+#include "dialog/preview/preview_math.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_state.h"
 #include "toolkit/canvas.h"
 #include "toolkit/gdi_holders.h"
-#include "toolkit/preview_math.h"
 
 namespace lumivex {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 #include "toolkit/jelement.h"
 
 namespace lumivex {

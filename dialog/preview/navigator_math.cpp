@@ -1,4 +1,4 @@
-#include "toolkit/navigator_math.h"
+#include "dialog/preview/navigator_math.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // origin that renders read (syncView), drags, and the thumbnail.
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

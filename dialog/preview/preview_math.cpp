@@ -1,4 +1,4 @@
-#include "toolkit/preview_math.h"
+#include "dialog/preview/preview_math.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "toolkit/progress_strip.h"
+#include "dialog/preview/progress_strip.h"
 
 #include "toolkit/canvas.h"
 #include "toolkit/element_skin.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "toolkit/preview_math.h"
+#include "dialog/preview/preview_math.h"
 
 namespace lumivex {
 

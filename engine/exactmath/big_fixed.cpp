@@ -1,8 +1,8 @@
-#include "engine/big_fixed.h"
+#include "engine/exactmath/big_fixed.h"
 
 #include <limits>
 
-#include "engine/double_bits.h"
+#include "engine/exactmath/double_bits.h"
 
 namespace lumivex {
 

@@ -20,23 +20,23 @@
 // The fast paths use only +, -, *, / and sqrt of IEEE doubles (each
 // correctly rounded by the standard) and integer operations; no fused
 // multiply-add (the builds forbid contraction), no library function.
-#include "engine/exact_math.h"
+#include "engine/exactmath/exact_math.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "engine/double_bits.h"
-#include "engine/double_double.h"
-#include "engine/exact_math_slow.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/sin_cos_estimates.h"
+#include "engine/exactmath/double_bits.h"
+#include "engine/exactmath/double_double.h"
+#include "engine/exactmath/exact_math_slow.h"
+#include "engine/exactmath/sin_cos_estimates.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 
 namespace {
 
-#include "engine/exact_math_tables.inc"
+#include "engine/exactmath/exact_math_tables.inc"
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -6,18 +6,18 @@
 // same double. Results that are doubles or midpoints themselves never pass
 // that test, so pow settles them first (powExactCase); sin and cos of a
 // nonzero double are transcendental and never are.
-#include "engine/exact_math_slow.h"
+#include "engine/exactmath/exact_math_slow.h"
 
 #include <cmath>
 
-#include "engine/big_fixed.h"
-#include "engine/double_bits.h"
+#include "engine/exactmath/big_fixed.h"
+#include "engine/exactmath/double_bits.h"
 
 namespace lumivex {
 
 namespace {
 
-#include "engine/exact_math_tables.inc"
+#include "engine/exactmath/exact_math_tables.inc"
 
 constexpr int kZivFracLimbs[] = {8, 16, kBigMaxFrac};
 

@@ -3,7 +3,7 @@
 // with a proven bound on its error; the rounding test decides from the
 // bound whether the nearest double is known. Declared here so that the tests
 // can check the bounds against a more precise estimate.
-#include "engine/double_double.h"
+#include "engine/exactmath/double_double.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "engine/fractal_pixel.h"
+#include "engine/ops/fractal_pixel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/exact_math.h"
-#include "engine/fractal_tile_blend.h"
-#include "engine/fractal_tile_stats.h"
-#include "engine/fractal_tile_sums.h"
-#include "engine/hsv_block.h"
-#include "engine/hsv_int.h"
-#include "engine/kernel_math.h"
-#include "engine/padded_input.h"
-#include "engine/ray_addressing.h"
-#include "engine/weight_divisor.h"
+#include "engine/exactmath/exact_math.h"
+#include "engine/ops/hsv_int.h"
+#include "engine/ops/kernel_math.h"
+#include "engine/ops/ray_addressing.h"
+#include "engine/ops/weight_divisor.h"
+#include "engine/rows/fractal_tile_blend.h"
+#include "engine/rows/fractal_tile_stats.h"
+#include "engine/rows/fractal_tile_sums.h"
+#include "engine/rows/hsv_block.h"
+#include "engine/rows/padded_input.h"
 
 namespace lumivex {
 

@@ -4,10 +4,10 @@
 // optional texture blended into the result.
 #include <cstdint>
 
-#include "engine/fractal_tile_stats.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/padded_input.h"
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/rows/fractal_tile_stats.h"
+#include "engine/rows/padded_input.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

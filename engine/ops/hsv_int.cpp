@@ -1,8 +1,8 @@
-#include "engine/hsv_int.h"
+#include "engine/ops/hsv_int.h"
 
 #include <algorithm>
 
-#include "engine/kernel_math.h"
+#include "engine/ops/kernel_math.h"
 
 namespace lumivex {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Constants shared by the ray kernel and its pixel operations, with the
 // saturating conversions they use.
-#include "engine/saturate.h"
+#include "engine/ops/saturate.h"
 
 namespace lumivex {
 

@@ -1,11 +1,11 @@
-#include "engine/kernel_settings.h"
+#include "engine/ops/kernel_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/exact_math.h"
-#include "engine/saturate.h"
+#include "engine/exactmath/exact_math.h"
+#include "engine/ops/saturate.h"
 
 namespace lumivex {
 

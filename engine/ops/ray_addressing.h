@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/kernel_math.h"
-#include "engine/ray_kernel.h"
+#include "engine/ops/kernel_math.h"
+#include "engine/ops/ray_kernel.h"
 
 namespace lumivex {
 

@@ -1,12 +1,12 @@
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "engine/exact_math.h"
-#include "engine/kernel_math.h"
+#include "engine/exactmath/exact_math.h"
+#include "engine/ops/kernel_math.h"
 
 namespace lumivex {
 

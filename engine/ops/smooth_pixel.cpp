@@ -1,12 +1,12 @@
-#include "engine/smooth_pixel.h"
+#include "engine/ops/smooth_pixel.h"
 
 #include <algorithm>
 
-#include "engine/kernel_dispatch.h"
-#include "engine/kernel_math.h"
-#include "engine/padded_input.h"
-#include "engine/ray_addressing.h"
-#include "engine/smooth_row_vector.h"
+#include "engine/ops/kernel_math.h"
+#include "engine/ops/ray_addressing.h"
+#include "engine/rows/padded_input.h"
+#include "engine/rows/smooth_row_vector.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

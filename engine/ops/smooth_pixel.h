@@ -3,8 +3,8 @@
 // rays through the pixel, each walked outward on an energy budget.
 #include <cstdint>
 
-#include "engine/padded_input.h"
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/rows/padded_input.h"
 
 namespace lumivex {
 

@@ -1,8 +1,8 @@
-#include "engine/tone_curve.h"
+#include "engine/ops/tone_curve.h"
 
 #include <algorithm>
 
-#include "engine/exact_math.h"
+#include "engine/exactmath/exact_math.h"
 
 namespace lumivex {
 

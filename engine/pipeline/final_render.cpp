@@ -1,12 +1,12 @@
-#include "engine/final_render.h"
+#include "engine/pipeline/final_render.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "engine/factory_presets.h"
-#include "engine/render_run.h"
-#include "engine/render_state.h"
+#include "engine/pipeline/render_run.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/presets/factory_presets.h"
 
 namespace lumivex {
 

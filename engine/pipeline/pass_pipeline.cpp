@@ -1,12 +1,12 @@
-#include "engine/pass_pipeline.h"
+#include "engine/pipeline/pass_pipeline.h"
 
 #include <algorithm>
 
-#include "engine/field_numbers.h"
-#include "engine/kernel_settings.h"
-#include "engine/preview_geometry.h"
-#include "engine/ray_kernel.h"
-#include "engine/render_state.h"
+#include "engine/ops/kernel_settings.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/settings/field_numbers.h"
 
 namespace lumivex {
 

@@ -9,7 +9,7 @@
 // Kernel passes whose kernel is clean keep last render's buffer.
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

@@ -1,9 +1,9 @@
-#include "engine/preview_geometry.h"
+#include "engine/pipeline/preview_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render_state.h"
+#include "engine/pipeline/render_state.h"
 
 namespace lumivex {
 

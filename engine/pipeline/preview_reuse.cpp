@@ -1,10 +1,10 @@
-#include "engine/preview_reuse.h"
+#include "engine/pipeline/preview_reuse.h"
 
 #include <algorithm>
 #include <iterator>
 #include <new>
 
-#include "engine/double_bits.h"
+#include "engine/exactmath/double_bits.h"
 
 namespace lumivex {
 

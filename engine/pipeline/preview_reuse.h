@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ray_kernel.h"
-#include "engine/render_job.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

@@ -1,10 +1,10 @@
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "engine/worker_pool.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 

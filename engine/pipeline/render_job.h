@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/result_codes.h"
-#include "engine/settings_record.h"
+#include "abi/result_codes.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

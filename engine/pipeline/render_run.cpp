@@ -1,13 +1,13 @@
-#include "engine/render_run.h"
+#include "engine/pipeline/render_run.h"
 
 #include <algorithm>
 #include <iterator>
 #include <memory>
 #include <new>
 
-#include "engine/preview_geometry.h"
-#include "engine/render_state.h"
-#include "engine/working_buffers.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/pipeline/working_buffers.h"
 
 namespace lumivex {
 

@@ -6,7 +6,7 @@
 // run exactly this, so they give the same bytes.
 #include <cstdint>
 
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "engine/render_state.h"
+#include "engine/pipeline/render_state.h"
 
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
 
 namespace lumivex {
 

@@ -2,15 +2,15 @@
 // pixel. It is the reference that the fast row loops must match byte for byte.
 #include <algorithm>
 
-#include "engine/field_numbers.h"
-#include "engine/fractal_pixel.h"
-#include "engine/kernel_settings.h"
-#include "engine/pass_pipeline.h"
-#include "engine/ray_kernel.h"
-#include "engine/render_state.h"
-#include "engine/saturate.h"
-#include "engine/smooth_pixel.h"
-#include "engine/tone_curve.h"
+#include "engine/ops/fractal_pixel.h"
+#include "engine/ops/kernel_settings.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/ops/saturate.h"
+#include "engine/ops/smooth_pixel.h"
+#include "engine/ops/tone_curve.h"
+#include "engine/pipeline/pass_pipeline.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/settings/field_numbers.h"
 
 namespace lumivex {
 

@@ -1,11 +1,11 @@
-#include "engine/working_buffers.h"
+#include "engine/pipeline/working_buffers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
-#include "engine/huge_pages.h"
-#include "engine/render_state.h"
+#include "engine/pipeline/render_state.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

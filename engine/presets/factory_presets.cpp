@@ -1,8 +1,8 @@
-#include "engine/factory_presets.h"
+#include "engine/presets/factory_presets.h"
 
 #include <cstring>
 
-#include "engine/settings_record.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

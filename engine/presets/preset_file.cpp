@@ -1,10 +1,10 @@
-#include "engine/preset_file.h"
+#include "engine/presets/preset_file.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/preset_list.h"
+#include "engine/presets/preset_list.h"
 
 namespace lumivex {
 

@@ -1,8 +1,8 @@
-#include "engine/preset_list.h"
+#include "engine/presets/preset_list.h"
 
-#include "engine/factory_presets.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "engine/preset_names.h"
+#include "engine/presets/preset_names.h"
 
-#include "engine/factory_presets.h"
+#include "engine/presets/factory_presets.h"
 
 namespace lumivex {
 

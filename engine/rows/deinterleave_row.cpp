@@ -1,4 +1,4 @@
-#include "engine/deinterleave_row.h"
+#include "engine/rows/deinterleave_row.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // copy lays them out, with the smallest and largest sample seen.
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -1,7 +1,7 @@
-#include "engine/finish_row.h"
+#include "engine/rows/finish_row.h"
 
-#include "engine/saturate.h"
-#include "engine/source_pixel.h"
+#include "engine/ops/saturate.h"
+#include "engine/ops/source_pixel.h"
 
 namespace lumivex {
 

@@ -4,7 +4,7 @@
 // bits, the source's alpha copied).
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "engine/fractal_tile_blend.h"
+#include "engine/rows/fractal_tile_blend.h"
 
-#include "engine/exact_math.h"
+#include "engine/exactmath/exact_math.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -80,7 +80,7 @@ struct Lanes {
   }
 };
 
-#include "engine/fractal_tile_blend_lanes.inc"
+#include "engine/rows/fractal_tile_blend_lanes.inc"
 
 }  // namespace sse2
 
@@ -131,7 +131,7 @@ struct Lanes {
   }
 };
 
-#include "engine/fractal_tile_blend_lanes.inc"
+#include "engine/rows/fractal_tile_blend_lanes.inc"
 
 }  // namespace avx2
 #pragma GCC pop_options
@@ -174,7 +174,7 @@ struct Lanes {
   static V zeroWhere(unsigned bits, V a) { return _mm512_maskz_mov_pd(__mmask8(~bits), a); }
 };
 
-#include "engine/fractal_tile_blend_lanes.inc"
+#include "engine/rows/fractal_tile_blend_lanes.inc"
 
 }  // namespace avx512
 #pragma GCC pop_options

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/fractal_tile_stats.h"
+#include "engine/rows/fractal_tile_stats.h"
 
 namespace lumivex {
 

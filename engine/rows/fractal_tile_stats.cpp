@@ -1,4 +1,4 @@
-#include "engine/fractal_tile_stats.h"
+#include "engine/rows/fractal_tile_stats.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // leave int32 (see tileStatsExact); the forms differ only in vector width.
 #include <cstdint>
 
-#include "engine/fractal_tile_sums.h"
+#include "engine/rows/fractal_tile_sums.h"
 
 namespace lumivex {
 

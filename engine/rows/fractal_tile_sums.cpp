@@ -1,4 +1,4 @@
-#include "engine/fractal_tile_sums.h"
+#include "engine/rows/fractal_tile_sums.h"
 
 namespace lumivex {
 

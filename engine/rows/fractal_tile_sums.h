@@ -8,7 +8,7 @@
 // weight fits in 16 bits: then no partial sum of 16-bit samples leaves int32.
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

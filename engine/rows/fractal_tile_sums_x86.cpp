@@ -5,7 +5,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "engine/fractal_tile_sums.h"
+#include "engine/rows/fractal_tile_sums.h"
 
 namespace lumivex {
 

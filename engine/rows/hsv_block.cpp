@@ -1,16 +1,16 @@
-#include "engine/hsv_block.h"
+#include "engine/rows/hsv_block.h"
 
 #include <algorithm>
 
-#include "engine/hsv_int.h"
-#include "engine/saturate.h"
+#include "engine/ops/hsv_int.h"
+#include "engine/ops/saturate.h"
 
 namespace lumivex {
 
 namespace {
 
 namespace baseline {
-#include "engine/hsv_block_lanes.inc"
+#include "engine/rows/hsv_block_lanes.inc"
 }  // namespace baseline
 
 #if defined(__x86_64__)
@@ -19,14 +19,14 @@ namespace baseline {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2 {
-#include "engine/hsv_block_lanes.inc"
+#include "engine/rows/hsv_block_lanes.inc"
 }  // namespace avx2
 #pragma GCC pop_options
 
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
-#include "engine/hsv_block_lanes.inc"
+#include "engine/rows/hsv_block_lanes.inc"
 }  // namespace avx512
 #pragma GCC pop_options
 #endif

@@ -4,7 +4,7 @@
 // hsvToRgbInt for every input in the ranges below.
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -1,11 +1,11 @@
-#include "engine/padded_input.h"
+#include "engine/rows/padded_input.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "engine/deinterleave_row.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/worker_pool.h"
+#include "engine/rows/deinterleave_row.h"
+#include "engine/simd/kernel_dispatch.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 

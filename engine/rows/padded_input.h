@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
 
 namespace lumivex {
 

@@ -1,6 +1,6 @@
-#include "engine/sharpen_row.h"
+#include "engine/rows/sharpen_row.h"
 
-#include "engine/source_pixel.h"
+#include "engine/ops/source_pixel.h"
 
 namespace lumivex {
 

@@ -4,8 +4,8 @@
 // and taken to 8-bit scale.
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
-#include "engine/saturate.h"
+#include "engine/ops/saturate.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -1,8 +1,8 @@
-#include "engine/smooth_row_vector.h"
+#include "engine/rows/smooth_row_vector.h"
 
 #include <algorithm>
 
-#include "engine/kernel_math.h"
+#include "engine/ops/kernel_math.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -5,8 +5,8 @@
 // walk, in 32-bit lanes where smoothVectorExact says nothing can overflow.
 #include <cstdint>
 
-#include "engine/padded_input.h"
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/rows/padded_input.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "engine/source_row.h"
+#include "engine/rows/source_row.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "engine/tone_row.h"
+#include "engine/rows/tone_row.h"
 
 #include <limits>
 #include <type_traits>
 
-#include "engine/saturate.h"
+#include "engine/ops/saturate.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -81,7 +81,7 @@ struct Lanes {
   static unsigned bits(M m) { return unsigned(_mm_movemask_pd(m)); }
 };
 
-#include "engine/tone_row_lanes.inc"
+#include "engine/rows/tone_row_lanes.inc"
 
 }  // namespace sse2
 }  // namespace
@@ -124,7 +124,7 @@ struct Lanes {
   static unsigned bits(M m) { return unsigned(_mm256_movemask_pd(m)); }
 };
 
-#include "engine/tone_row_lanes.inc"
+#include "engine/rows/tone_row_lanes.inc"
 
 }  // namespace avx2
 #pragma GCC pop_options
@@ -168,7 +168,7 @@ struct Lanes {
   static unsigned bits(M m) { return m; }
 };
 
-#include "engine/tone_row_lanes.inc"
+#include "engine/rows/tone_row_lanes.inc"
 
 }  // namespace avx512
 #pragma GCC pop_options

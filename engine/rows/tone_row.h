@@ -6,8 +6,8 @@
 // gives the portable form's values bit for bit.
 #include <cstdint>
 
-#include "engine/kernel_dispatch.h"
-#include "engine/tone_curve.h"
+#include "engine/ops/tone_curve.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -4,7 +4,7 @@
 // int32 of record bytes 4i..4i+3. The module and the test host both use this.
 #include <cstdint>
 
-#include "engine/settings_record.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "engine/settings_record.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/huge_pages.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "engine/huge_pages.h"
 #include "imageio/codecs/on_every_core.h"
 #include "imageio/codecs/png_row_filter.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

@@ -15,10 +15,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "engine/huge_pages.h"
 #include "imageio/codecs/codec_limits.h"
 #include "imageio/file_bytes.h"
 #include "imageio/image_limits.h"
+#include "platform/huge_pages.h"
 
 namespace lumivex {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/preset_names.h"
+#include "engine/presets/preset_names.h"
 
 namespace lumivex::setup {
 

@@ -1,6 +1,6 @@
 // Any bytes as a settings record file and as a preset export file.
 #include "cli/cli_options.h"
-#include "engine/preset_file.h"
+#include "engine/presets/preset_file.h"
 #include "fuzz_input.h"
 
 using namespace lumivex;

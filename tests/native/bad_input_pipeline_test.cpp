@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/worker_pool.h"
+#include "platform/worker_pool.h"
 #include "pipeline_scene.h"
 
 namespace lumivex {

@@ -3,7 +3,7 @@
 // tools/gen_exact_math_cases.py), the special cases of C99, and the fast
 // paths against the multi-precision ones. Built and run natively, for x64
 // and for x86: every build must give the same bits.
-#include "engine/exact_math.h"
+#include "engine/exactmath/exact_math.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/double_bits.h"
-#include "engine/exact_math_slow.h"
-#include "engine/kernel_dispatch.h"
-#include "engine/sin_cos_estimates.h"
+#include "engine/exactmath/double_bits.h"
+#include "engine/exactmath/exact_math_slow.h"
+#include "engine/exactmath/sin_cos_estimates.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/final_render.h"
+#include "engine/pipeline/final_render.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <array>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/render_state.h"
-#include "engine/render_job.h"
-#include "engine/worker_pool.h"
+#include "engine/pipeline/render_job.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/presets/factory_presets.h"
+#include "platform/worker_pool.h"
 
 namespace lumivex {
 namespace {

@@ -3,7 +3,7 @@
 // from 0 to 255, mixes from 0 to 100 (and beyond, where the forms fall
 // back), tones from the 15-bit range to the ends of int32, columns in
 // order and mapped, segments of odd lengths.
-#include "engine/finish_row.h"
+#include "engine/rows/finish_row.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/fractal_pixel.h"
+#include "engine/ops/fractal_pixel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "engine/hsv_int.h"
+#include "engine/ops/hsv_int.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {

@@ -1,7 +1,7 @@
 // The lines' blend in double lanes against the per-pixel code: the power
 // x^2.5 bit for bit over its hard cases, and whole tiles of statistics
 // (random, flat, extreme) in every kernel form.
-#include "engine/fractal_tile_blend.h"
+#include "engine/rows/fractal_tile_blend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/double_bits.h"
-#include "engine/exact_math.h"
-#include "engine/fractal_pixel.h"
+#include "engine/exactmath/double_bits.h"
+#include "engine/exactmath/exact_math.h"
+#include "engine/ops/fractal_pixel.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {

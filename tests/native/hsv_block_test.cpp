@@ -1,7 +1,7 @@
 // The block forms of the integer HSV conversions against the plain ones, in
 // every kernel form, and the fractal kernels' textures (which run them) row
 // by row against the per-pixel reference for every texture and lines mode.
-#include "engine/hsv_block.h"
+#include "engine/rows/hsv_block.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/fractal_pixel.h"
-#include "engine/hsv_int.h"
+#include "engine/ops/fractal_pixel.h"
+#include "engine/ops/hsv_int.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {

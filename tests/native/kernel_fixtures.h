@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/kernel_dispatch.h"
-#include "engine/padded_input.h"
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/rows/padded_input.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 

@@ -1,4 +1,4 @@
-#include "engine/padded_input.h"
+#include "engine/rows/padded_input.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/deinterleave_row.h"
+#include "engine/rows/deinterleave_row.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {

@@ -1,4 +1,4 @@
-#include "engine/pass_pipeline.h"
+#include "engine/pipeline/pass_pipeline.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/kernel_settings.h"
-#include "engine/saturate.h"
-#include "engine/worker_pool.h"
+#include "engine/ops/kernel_settings.h"
+#include "engine/ops/saturate.h"
+#include "platform/worker_pool.h"
 #include "pipeline_scene.h"
 
 namespace lumivex {

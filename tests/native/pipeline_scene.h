@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/pass_pipeline.h"
-#include "engine/ray_kernel.h"
-#include "engine/render_job.h"
-#include "engine/render_state.h"
+#include "engine/ops/ray_kernel.h"
+#include "engine/pipeline/pass_pipeline.h"
+#include "engine/pipeline/render_job.h"
+#include "engine/pipeline/render_state.h"
 #include "imageio/image.h"
 
 namespace lumivex {

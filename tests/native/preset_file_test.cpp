@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/preset_file.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_file.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 namespace {

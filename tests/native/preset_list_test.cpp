@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/factory_presets.h"
-#include "engine/preset_list.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_list.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 namespace {

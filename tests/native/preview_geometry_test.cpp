@@ -1,4 +1,4 @@
-#include "engine/preview_geometry.h"
+#include "engine/pipeline/preview_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/preview_math.h"
+#include "dialog/preview/preview_math.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/preview_geometry.h"
+#include "engine/pipeline/preview_geometry.h"
 
 namespace lumivex {
 namespace {

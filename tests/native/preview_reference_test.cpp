@@ -1,13 +1,13 @@
-#include "toolkit/preview_reference.h"
+#include "tests/support/preview_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/render_state.h"
-#include "engine/settings_record.h"
-#include "toolkit/preview_math.h"
+#include "dialog/preview/preview_math.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 namespace {

@@ -1,16 +1,16 @@
 // Renders of one dialog session reuse what a change leaves untouched; the
 // bytes must be those of a render from scratch and those of the plain
 // reference pipeline driven through the same session.
-#include "engine/preview_reuse.h"
+#include "engine/pipeline/preview_reuse.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/field_numbers.h"
-#include "engine/pass_pipeline.h"
-#include "engine/worker_pool.h"
+#include "engine/pipeline/pass_pipeline.h"
+#include "engine/settings/field_numbers.h"
+#include "platform/worker_pool.h"
 #include "pipeline_scene.h"
 
 namespace lumivex {

@@ -1,4 +1,4 @@
-#include "engine/ray_kernel.h"
+#include "engine/ops/ray_kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/render_job.h"
+#include "engine/pipeline/render_job.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/factory_presets.h"
+#include "engine/presets/factory_presets.h"
 
 namespace lumivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/settings_record.h"
+#include "engine/settings/settings_record.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/preset_names.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_names.h"
 
 namespace lumivex {
 namespace {

@@ -2,7 +2,7 @@
 // code: samples over the 15-bit range and beyond it (the kernel's own input
 // need not stay within 8 bits), smoothed values over all of int16, gains
 // from 0 to the ends of int32, runs of odd lengths.
-#include "engine/sharpen_row.h"
+#include "engine/rows/sharpen_row.h"
 
 #include <gtest/gtest.h>
 

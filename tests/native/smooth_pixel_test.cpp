@@ -1,12 +1,12 @@
-#include "engine/smooth_pixel.h"
+#include "engine/ops/smooth_pixel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "engine/kernel_dispatch.h"
-#include "engine/smooth_row_vector.h"
+#include "engine/rows/smooth_row_vector.h"
+#include "engine/simd/kernel_dispatch.h"
 #include "kernel_fixtures.h"
 
 namespace lumivex {

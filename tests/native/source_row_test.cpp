@@ -1,14 +1,14 @@
 // The source into buffer 0 a row at a time against the pixel by pixel
 // reading: 8 and 16 bits (16-bit samples above 32767 too), three to five
 // planes, columns in order and mapped, and whether a row changed.
-#include "engine/source_row.h"
+#include "engine/rows/source_row.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "engine/source_pixel.h"
+#include "engine/ops/source_pixel.h"
 
 namespace lumivex {
 namespace {

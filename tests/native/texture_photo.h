@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/settings/settings_record.h"
 #include "imageio/pam.h"
 
 namespace lumivex {

@@ -1,4 +1,4 @@
-#include "engine/tone_curve.h"
+#include "engine/ops/tone_curve.h"
 
 #include <cmath>
 

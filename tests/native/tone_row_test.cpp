@@ -3,7 +3,7 @@
 // curve itself for negative levels and without a table), on rows of random
 // and edge pixels: black, white, greys, ties of two channels, every hue
 // sector, negative levels.
-#include "engine/tone_row.h"
+#include "engine/rows/tone_row.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/double_bits.h"
-#include "engine/saturate.h"
+#include "engine/exactmath/double_bits.h"
+#include "engine/ops/saturate.h"
 
 namespace lumivex {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/weight_divisor.h"
+#include "engine/ops/weight_divisor.h"
 
 #include <cstdint>
 #include <random>

@@ -1,11 +1,11 @@
-#include "toolkit/preview_reference.h"
+#include "tests/support/preview_reference.h"
 
 #include <cstring>
 #include <memory>
 
-#include "engine/render_state.h"
-#include "engine/working_buffers.h"
-#include "toolkit/preview_math.h"
+#include "dialog/preview/preview_math.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/pipeline/working_buffers.h"
 
 namespace lumivex {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/preview_geometry.h"
-#include "engine/render_job.h"
-#include "toolkit/navigator_math.h"
+#include "dialog/preview/navigator_math.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_job.h"
 
 namespace lumivex {
 

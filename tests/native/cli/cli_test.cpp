@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cli/render_image.h"
-#include "engine/factory_presets.h"
-#include "engine/preset_file.h"
-#include "engine/preset_names.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_file.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 #include "imageio/file_bytes.h"
 #include "imageio/image_file.h"
 #include "imageio/pam.h"

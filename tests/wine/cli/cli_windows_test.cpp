@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/render_image.h"
-#include "engine/factory_presets.h"
+#include "engine/presets/factory_presets.h"
 #include "imageio/file_bytes.h"
 #include "imageio/pam.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../filter_run/filter_run_support.h"
-#include "engine/preview_geometry.h"
-#include "host/dialog_script.h"
+#include "engine/pipeline/preview_geometry.h"
 #include "imageio/pam.h"
+#include "testhost/dialog_script.h"
 
 namespace lumivex {
 namespace test {

@@ -4,7 +4,7 @@
 // 100 % with a moved navigator view and at 50 %.
 #include "dialog_support.h"
 
-#include "toolkit/preview_reference.h"
+#include "tests/support/preview_reference.h"
 
 namespace lumivex {
 namespace test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/settings_record.h"
-#include "host/filter_host.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/settings/settings_record.h"
+#include "testhost/filter_host.h"
 
 namespace lumivex {
 namespace test {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "cli/render_image.h"
-#include "engine/render_job.h"
-#include "engine/working_buffers.h"
+#include "engine/pipeline/render_job.h"
+#include "engine/pipeline/working_buffers.h"
 #include "filter_run_support.h"
 
 namespace lumivex {

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "../dialog/dialog_support.h"
-#include "engine/factory_presets.h"
-#include "engine/preset_file.h"
-#include "engine/preset_names.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_file.h"
+#include "engine/presets/preset_names.h"
 
 namespace lumivex {
 namespace test {

@@ -14,9 +14,9 @@
 
 #include "dialog/preset_export.h"
 #include "dialog/preset_store.h"
-#include "engine/factory_presets.h"
-#include "engine/preset_file.h"
-#include "engine/settings_record.h"
+#include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_file.h"
+#include "engine/settings/settings_record.h"
 
 namespace lumivex {
 namespace {
