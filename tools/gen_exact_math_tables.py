@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes engine/exact_math_tables.inc: the constants and tables of the
+"""Writes engine/exactmath/exact_math_tables.inc: the constants and tables of the
 correctly rounded pow, sin and cos, computed with mpmath at 3000 bits.
 
-    python3 tools/gen_exact_math_tables.py > engine/exact_math_tables.inc   (needs python3-mpmath)
+    python3 tools/gen_exact_math_tables.py > engine/exactmath/exact_math_tables.inc   (needs python3-mpmath)
 
 Every double pair (hi, lo) is hi = RN(v), lo = RN(v - hi); the bit strings
 are truncated (never rounded up), which the error bounds in the code assume.

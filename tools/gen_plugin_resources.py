@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the filter module's binary resources and the .rc file that lists them.
 
-    gen_plugin_resources.py --arch x64|x86 --presets engine/factory_presets.cpp --out DIR
+    gen_plugin_resources.py --arch x64|x86 --presets engine/presets/factory_presets.cpp --out DIR
 
 Outputs in DIR: pipl.bin (property list), aete.bin (scripting terminology),
 one <NAME>.preset per factory preset, and plugin_data.rc, which names them all.

@@ -7,8 +7,8 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_input_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_view_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/dialog/dialog_photo_test.cpp
-      ${CMAKE_SOURCE_DIR}/dialog/random_settings.cpp
-    LIBS lumivex_testhost_lib lumivex_toolkit advapi32 gdi32
+      ${CMAKE_SOURCE_DIR}/tests/support/preview_reference.cpp
+    LIBS lumivex_testhost_lib lumivex_dialog advapi32 gdi32
     TIMEOUT 1500)
   target_compile_definitions(dialog_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
   add_dependencies(dialog_test lumivex_filter tulips_pam room-16bit_pam)
@@ -43,4 +43,16 @@ if(TARGET testhost AND TARGET lumivex_filter)
   set_tests_properties(testhost_dialog_small_screen PROPERTIES TIMEOUT 300
     ENVIRONMENT LUMIVEX_WINE_DESKTOP=lumivex-small-screen,800x600
     PASS_REGULAR_EXPRESSION "client=900,639 window=0,0,[0-9]+,[0-9]+ screen=800,600\n.*messagebox text=\"You are using 800 x 600 screen resolution\\.\\\\n It is not enough for this filter\\.\" caption=\"Warning!\"\nresult=0 ")
+endif()
+
+# The preview, the progress strip and the navigator on a real window.
+if(TARGET lumivex_dialog)
+  lumivex_add_wine_test(preview_widgets_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialog/preview_widgets_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/toolkit/toolkit_fixture.cpp
+            ${CMAKE_SOURCE_DIR}/tests/support/preview_reference.cpp
+    LIBS lumivex_dialog advapi32
+    TIMEOUT 300)
+  target_include_directories(preview_widgets_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/toolkit)
+  lumivex_add_skin_resources(preview_widgets_test)
 endif()

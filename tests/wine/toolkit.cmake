@@ -3,7 +3,6 @@ lumivex_add_wine_test(toolkit_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolkit/canvas_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/toolkit/skin_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/toolkit/gallery_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/toolkit/preview_widgets_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/toolkit/toolkit_fixture.cpp
   LIBS lumivex_gallery lumivex_toolkit advapi32
   TIMEOUT 300)

@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/factory_presets.h"
-#include "engine/render_state.h"
-#include "engine/working_buffers.h"
+#include "dialog/preview/jnavigator.h"
+#include "dialog/preview/jpreview.h"
+#include "dialog/preview/progress_strip.h"
+#include "engine/pipeline/render_state.h"
+#include "engine/pipeline/working_buffers.h"
+#include "engine/presets/factory_presets.h"
+#include "tests/support/preview_reference.h"
 #include "toolkit/gdi_holders.h"
-#include "toolkit/jnavigator.h"
-#include "toolkit/jpreview.h"
-#include "toolkit/preview_reference.h"
-#include "toolkit/progress_strip.h"
 #include "toolkit/skin_strip.h"
 #include "toolkit_fixture.h"
 
