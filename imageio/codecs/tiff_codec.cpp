@@ -123,7 +123,7 @@ bool readStripsOnEveryCore(TIFF* tif, const std::string& path, Image& out, int f
     return false;
   }
   const uint32_t strips = TIFFNumberOfStrips(tif);
-  const size_t groups = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), strips);
+  const size_t groups = std::min<size_t>(static_cast<size_t>(workerCount()), strips);
   return onEveryCore(groups, [&](size_t g) {
     TiffHandle own;
     own.tif = TIFFOpen(path.c_str(), "r");
