@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "engine/settings/settings_record.h"
+#include "platform/registry_names.h"
 
 namespace lumivex {
 
 namespace {
 
-constexpr char kMakerKeyPath[] = "Software\\Vanterra";
 constexpr char kExportFolderValue[] = "PresetsExportDir";
 constexpr DWORD kExportFolderCapacity = 400;
 // A registry value name has at most 16383 characters.

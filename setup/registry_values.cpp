@@ -2,15 +2,12 @@
 
 namespace lumivex::setup {
 
-const char kUninstallEntryKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vanterra Plugins";
 const char kInstalledFilesSubkey[] = "Installed Files";
 const char kSetupCopyName[] = "Lumivex2Setup.exe";
 
 namespace {
 
 constexpr REGSAM k32BitView = KEY_WOW64_32KEY;
-const char kUninstallParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const char kEntryName[] = "Vanterra Plugins";
 const char kKindFile[] = "file";
 const char kKindFolder[] = "folder";
 
@@ -55,12 +52,12 @@ bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninsta
     RegCloseKey(record);
   }
   const std::string quoted = "\"" + uninstallProgram + "\"";
-  writeText(entry, "DisplayName", "Vanterra Plugins");
+  writeText(entry, "DisplayName", kUninstallEntryName);
   writeText(entry, "UninstallString", quoted + " /UNINSTALL");
   writeText(entry, "QuietUninstallString", quoted + " /UNINSTALL /S");
   writeText(entry, "DisplayIcon", uninstallProgram);
   writeText(entry, "DisplayVersion", "2.51");
-  writeText(entry, "Publisher", "Vanterra Plugins");
+  writeText(entry, "Publisher", kUninstallEntryName);
   const DWORD one = 1;
   RegSetValueExA(entry, "NoModify", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
   RegSetValueExA(entry, "NoRepair", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
@@ -95,11 +92,11 @@ bool readInstalledItems(InstalledItems& items) {
 
 bool deleteUninstallEntry() {
   HKEY parent = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallParent, 0, KEY_ALL_ACCESS | k32BitView, &parent) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallParentKey, 0, KEY_ALL_ACCESS | k32BitView, &parent) != ERROR_SUCCESS)
     return false;
-  const std::string record = std::string(kEntryName) + "\\" + kInstalledFilesSubkey;
+  const std::string record = std::string(kUninstallEntryName) + "\\" + kInstalledFilesSubkey;
   RegDeleteKeyA(parent, record.c_str());
-  const bool ok = RegDeleteKeyA(parent, kEntryName) == ERROR_SUCCESS;
+  const bool ok = RegDeleteKeyA(parent, kUninstallEntryName) == ERROR_SUCCESS;
   RegCloseKey(parent);
   return ok;
 }

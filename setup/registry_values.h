@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_names.h"  // the uninstall entry's key and name
+
 namespace lumivex::setup {
 
 // The uninstall entry, in the registry view that lists 32-bit programs.
-extern const char kUninstallEntryKey[];     // below HKEY_LOCAL_MACHINE, opened with KEY_WOW64_32KEY
 extern const char kInstalledFilesSubkey[];  // "Installed Files": value name = path, data = its kind
 extern const char kSetupCopyName[];         // "Lumivex2Setup.exe"
 

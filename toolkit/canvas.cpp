@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/registry_names.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/jelement.h"
 #include "toolkit/skin_strip.h"
@@ -9,8 +10,6 @@
 
 namespace lumivex {
 
-const char kMakerKey[] = "Software\\Vanterra";
-const char kUninstallKey[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vanterra Plugins\\";
 
 const char* const kToolkitFontFaces[2] = {"Tahoma", "DejaVu Sans Condensed"};
 
@@ -85,7 +84,7 @@ void recordPluginsDir(HINSTANCE module) {
   cutToFolder(path);
   HKEY key = nullptr;
   char emptyClass[] = "";
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return;
   RegSetValueExA(key, "PluginsDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
@@ -119,7 +118,7 @@ Canvas::Canvas(CanvasState* canvasState, HINSTANCE module, CanvasOwner* owner) :
   state->hintOwner = nullptr;
   backBuffer = nullptr;
   srand(GetTickCount());
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallEntryWow64Path);
 }
 
 void Canvas::attach(HWND window, uint32_t backgroundSkinId, uint32_t linkCursorId, const RECT* hintRect) {

@@ -62,8 +62,6 @@ extern const char* const kToolkitFontFaces[2];
 // The face the toolkit's fonts use (chosen at the first attach).
 const char* toolkitFontFace();
 
-extern const char kMakerKey[];         // "Software\\Vanterra" under HKEY_CURRENT_USER
-extern const char kUninstallKey[];     // deleted under HKEY_LOCAL_MACHINE at every construction
 
 class Canvas {
  public:

@@ -13,7 +13,7 @@ import sys
 ALLOWED = {
     "abi": [],
     "platform": [],
-    "engine/settings": ["abi"],
+    "engine/settings": ["abi", "platform/registry_names.h"],
     "engine/exactmath": ["engine/simd"],
     "engine/simd": [],
     "engine/presets": ["engine/settings"],
@@ -23,12 +23,12 @@ ALLOWED = {
                         "engine/rows", "engine/simd", "platform", "abi"],
     "imageio": ["platform"],
     "cli": ["engine", "imageio", "platform"],
-    "toolkit": [],
+    "toolkit": ["platform/registry_names.h"],
     "dialog/preview": ["toolkit", "engine"],
     "dialog": ["toolkit", "engine", "filter", "abi", "platform"],
     "filter": ["engine", "abi", "platform"],
     "setup/core": ["engine/presets"],
-    "setup": ["toolkit"],
+    "setup": ["toolkit", "platform/registry_names.h"],
     "testhost": ["abi", "engine/settings", "imageio"],
 }
 

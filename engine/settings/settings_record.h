@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/registry_names.h"  // kFilterKeyPath: "Last Used" and the user presets
+
 namespace lumivex {
 
 constexpr int kRecordLength = 64;
@@ -16,9 +18,6 @@ constexpr int kFirstFieldBit = 48;
 constexpr uint8_t kLayoutEnd = 255;
 // A layout walk stops here even without an end marker.
 constexpr int kMaxLayoutPairs = 150;
-
-// The filter's key under HKEY_CURRENT_USER: "Last Used" and the user presets.
-constexpr char kFilterKeyPath[] = "Software\\Vanterra\\Lumivex2";
 
 // (element index, bit count) pairs ended by element index 255.
 extern const uint8_t kFieldLayout[];

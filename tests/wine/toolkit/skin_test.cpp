@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_names.h"
 #include "toolkit/skin_strip.h"
 #include "toolkit/text_math.h"
 #include "toolkit_fixture.h"
@@ -229,7 +230,7 @@ struct RecordingOwner : CanvasOwner {
 
 std::string readPluginsDir(DWORD* size) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
   char data[512] = {};
   DWORD type = 0;
   *size = sizeof data - 1;
@@ -242,7 +243,7 @@ std::string readPluginsDir(DWORD* size) {
 
 void deletePluginsDir() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
     RegDeleteValueA(key, "PluginsDir");
     RegCloseKey(key);
   }
@@ -277,7 +278,7 @@ TEST(CanvasRegistry, AnOwnedCanvasRecordsTheModuleFolderAsPluginsDir) {
 
 [[maybe_unused]] bool uninstallKeyExists() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallEntryWow64Path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
@@ -287,7 +288,7 @@ TEST(CanvasRegistry, AnOwnedCanvasRecordsTheModuleFolderAsPluginsDir) {
 #ifdef _WIN64
 TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallEntryWow64Path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   ASSERT_TRUE(uninstallKeyExists());
@@ -296,7 +297,7 @@ TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) 
   EXPECT_FALSE(uninstallKeyExists());
 
   // A key with a subkey survives, and construction goes on regardless.
-  const std::string child = std::string(kUninstallKey) + "Child";
+  const std::string child = std::string(kUninstallEntryWow64Path) + "Child";
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
@@ -305,7 +306,7 @@ TEST(CanvasRegistry, EveryConstructionDeletesTheUninstallKeyUnlessItHasSubkeys) 
   EXPECT_TRUE(uninstallKeyExists());
   EXPECT_EQ(state.elementCount, 0);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, child.c_str());
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallEntryWow64Path);
 }
 #endif
 
