@@ -14,7 +14,7 @@ DialogModuleState gDialog;
 namespace {
 
 constexpr UINT kPollFirst = WM_MOUSEFIRST;
-constexpr UINT kPollLast = 0x20E;
+constexpr UINT kPollLast = WM_MOUSEHWHEEL;
 constexpr int kScaleSelectors[] = {kScale100Element, kScale50Element, kScaleFitElement};
 
 bool isButtonPress(UINT message) {

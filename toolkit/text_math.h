@@ -19,10 +19,13 @@ void hintText(const char* caption, uint32_t state, char* out, size_t maxChars);
 // character to the second; a path without one stays whole. In place.
 void cutToFolder(char* path);
 
-// Mouse messages are 0x200 to 0x20E (low 16 bits).
+// Mouse messages run from WM_MOUSEFIRST to WM_MOUSEHWHEEL (low 16 bits),
+// named here without <windows.h> so the rule is tested natively.
+constexpr unsigned kMouseFirstMessage = 0x200;   // WM_MOUSEFIRST
+constexpr unsigned kMouseHWheelMessage = 0x20E;  // WM_MOUSEHWHEEL
 inline bool isMouseMessage(unsigned message) {
   const unsigned low = message & 0xFFFF;
-  return low >= 0x200 && low <= 0x20E;
+  return low >= kMouseFirstMessage && low <= kMouseHWheelMessage;
 }
 
 }  // namespace lumivex
