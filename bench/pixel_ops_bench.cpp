@@ -56,11 +56,11 @@ RayKernel kernel(int32_t radius, int32_t shape, double base, int32_t order, doub
   k.resetForRun();
   k.base = base;
   k.interleavedOrder = order;
-  k.p[2] = 1;
-  k.p[5] = 50;
-  k.p[6] = amount;
-  k.p[7] = mode;
-  k.p[8] = 20;
+  k.p[kParamLinesMode] = 1;
+  k.p[kParamSideMix] = 50;
+  k.p[kParamTextureAmount] = amount;
+  k.p[kParamTextureMode] = mode;
+  k.p[kParamBlur] = 20;
   k.prepare(radius, shape, w, h);
   return k;
 }

@@ -38,7 +38,7 @@ void sumRays(const RayKernel& k, const Addressing& address, const int16_t* input
              const int16_t* centre, RayStats& st) {
   const int32_t N = k.stepCount;
   const int32_t* w = k.stepWeights.data();
-  for (int o = 0; o < 16; ++o) {
+  for (int o = 0; o < kRaySlots; ++o) {
     int64_t a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
     const size_t row = static_cast<size_t>(o) * N;
     for (int32_t s = 0; s < N; ++s) {
@@ -73,7 +73,7 @@ void gatherStats(RayStats& st) {
     int32_t argminA = 0, argmaxA = 0, argmaxB = 0, argminS = 0, argmaxS = 0, argsym = 0;
     int64_t total = 0, low = 0, high = 0;
     int64_t bestAsym = A[0] > B[0] ? A[0] - B[0] : B[0] - A[0];
-    for (int o = 0; o < 16; ++o) {
+    for (int o = 0; o < kRaySlots; ++o) {
       const int64_t a = A[o], b = B[o], sum = a + b;
       argminA = a < minA ? o : argminA;
       minA = a < minA ? a : minA;
@@ -281,8 +281,8 @@ struct Texture {
       case 7:
         for (int c = 0; c < 3; ++c) {
           const int a = st.argsym[c];
-          const int64_t next = st.s(c, (a + 2) & 15), here = st.s(c, a),
-                        prev = st.s(c, (a - 2) & 15);
+          const int64_t next = st.s(c, (a + 2) & (kRaySlots - 1)), here = st.s(c, a),
+                        prev = st.s(c, (a - 2) & (kRaySlots - 1));
           int64_t x = next;
           if (P == 2) x = std::min({next, here, prev});
           if (P == 0) x = std::max({next, here, prev});
@@ -315,12 +315,12 @@ void blendTexture(int64_t l, const int64_t C[3], const int64_t core[3], int16_t*
 }
 
 // The settings give at most about 1155; the limit keeps products in range.
-int64_t blendAmountOf(const RayKernel& k) { return clampInt64(truncToInt32(k.p[6]), -(1 << 20), 1 << 20); }
+int64_t blendAmountOf(const RayKernel& k) { return clampInt64(truncToInt32(k.p[kParamTextureAmount]), -(1 << 20), 1 << 20); }
 
 // Whether the kernel's texture reads the slots of the extremes (argminA ..
 // argsym); the statistics of most settings can leave them out.
 bool textureReadsSlots(const RayKernel& k) {
-  const int32_t mode = textureMode(k.p[7]);
+  const int32_t mode = textureMode(k.p[kParamTextureMode]);
   return blendAmountOf(k) != 0 && (mode == 0 || mode == 1 || mode == 4 || mode == 7);
 }
 
@@ -328,13 +328,13 @@ bool textureReadsSlots(const RayKernel& k) {
 template <typename PerWeight>
 void applyTexture(const RayKernel& k, const RayStats& st, const Derived& d, const int64_t core[3],
                   int64_t amount, const PerWeight& perWeight, int16_t* out) {
-  Texture<PerWeight> tex{st, d, core, k.p[2], perWeight, 0, 0, 0};
+  Texture<PerWeight> tex{st, d, core, k.p[kParamLinesMode], perWeight, 0, 0, 0};
   rgbToHsvInt(static_cast<int32_t>(core[0]), static_cast<int32_t>(core[1]),
               static_cast<int32_t>(core[2]), tex.H, tex.Sat, tex.V);
   int64_t C[3];
-  const int32_t mode = textureMode(k.p[7]);
+  const int32_t mode = textureMode(k.p[kParamTextureMode]);
   const int64_t l = tex.apply(mode, amount, C);
-  if (hsvTexture(mode, k.p[2])) {
+  if (hsvTexture(mode, k.p[kParamLinesMode])) {
     int32_t r, g, b;
     hsvToRgbInt(static_cast<int32_t>(C[0]), static_cast<int32_t>(C[1]), static_cast<int32_t>(C[2]), r, g, b);
     C[0] = r, C[1] = g, C[2] = b;
@@ -346,9 +346,9 @@ void applyTexture(const RayKernel& k, const RayStats& st, const Derived& d, cons
 template <typename PerWeight>
 void finishStats(const RayKernel& k, const RayStats& st, const PerWeight& perWeight, int16_t* out) {
   const int64_t amount = blendAmountOf(k);
-  const Derived d = derive(st, perWeight, k.p[5], amount != 0);
+  const Derived d = derive(st, perWeight, k.p[kParamSideMix], amount != 0);
   int64_t core[3];
-  lineBlend(d, k.p[2], k.p[8], core);
+  lineBlend(d, k.p[kParamLinesMode], k.p[kParamBlur], core);
 
   if (amount == 0) {
     for (int c = 0; c < 3; ++c) out[c] = static_cast<int16_t>(core[c]);
@@ -387,7 +387,7 @@ bool tilesExact(const RayKernel& k) {
 // `withSums`: what the textures read besides the derived terms.
 void pixelPositions(const TileStats& ts, const TileSums& sums, int32_t j, bool withSums, RayStats& st) {
   if (withSums) {
-    for (int o = 0; o < 16; ++o) {
+    for (int o = 0; o < kRaySlots; ++o) {
       for (int c = 0; c < 3; ++c) {
         st.a[c][o] = sums.a[o][c][j];
         st.b[c][o] = sums.b[o][c][j];
@@ -432,14 +432,14 @@ class TileFinish {
       : k_(k),
         form_(form),
         amount_(blendAmountOf(k)),
-        mode_(textureMode(k.p[7])),
+        mode_(textureMode(k.p[kParamTextureMode])),
         perWeight_(k.totalWeight),
         blendTile_(k.totalWeight != 0 ? tileBlendFor(form) : nullptr),
         sumsRead_(amount_ != 0 && mode_ == 7),
-        hsv_(hsvTexture(mode_, k.p[2])) {
-    const int64_t mix = sideMixOf(k.p[5]);
+        hsv_(hsvTexture(mode_, k.p[kParamLinesMode])) {
+    const int64_t mix = sideMixOf(k.p[kParamSideMix]);
     settings_ = {static_cast<double>(100 - mix), static_cast<double>(2 * mix), static_cast<double>(k.totalWeight),
-                 smoothnessOf(k.p[8]), k.p[2] == 2, k.p[2] == 0};
+                 smoothnessOf(k.p[kParamBlur]), k.p[kParamLinesMode] == 2, k.p[kParamLinesMode] == 0};
   }
 
   // Pixels 0..count - 1; `sums` is read by the textures only.
@@ -508,7 +508,7 @@ class TileFinish {
         }
         core[c] = blend_.core[c][j];
       }
-      const Texture<WeightDivisor> tex{st, d, core, k_.p[2], perWeight_,
+      const Texture<WeightDivisor> tex{st, d, core, k_.p[kParamLinesMode], perWeight_,
                                        coreHsv_.c[0][j], coreHsv_.c[1][j], coreHsv_.c[2][j]};
       int64_t C[3];
       const int64_t l = tex.apply(Mode, amount_, C);
@@ -576,7 +576,7 @@ void fractalTiles(const RayKernel& k, const PaddedInput& in, const Sample* const
       return;
     }
     for (int32_t j = 0; j < count; ++j) {
-      for (int o = 0; o < 16; ++o) {
+      for (int o = 0; o < kRaySlots; ++o) {
         for (int c = 0; c < 3; ++c) {
           st.a[c][o] = tile.a[o][c][j];
           st.b[c][o] = tile.b[o][c][j];
@@ -612,7 +612,7 @@ void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, const Sample
   const WeightDivisor perWeight(k.totalWeight);
   RayStats st;
   for (int32_t column = 0; column < in.width(); ++column) {
-    for (int o = 0; o < 16; ++o) {
+    for (int o = 0; o < kRaySlots; ++o) {
       const int32_t* fwd = offsets.forward.data() + static_cast<size_t>(o) * offsets.steps;
       const int32_t* bwd = offsets.backward.data() + static_cast<size_t>(o) * offsets.steps;
       for (int c = 0; c < 3; ++c) {

@@ -130,7 +130,7 @@ void RayKernel::resetForRun() {
 
 bool RayKernel::paramsChanged(double extra) {
   double x = extra;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < kKernelParamCount; ++i) {
     x = x + (static_cast<double>(i) * 0.0625 * kPi + 1.321) * (p[i] + 2.36587);
   }
   if (x == lastChecksum) return false;
@@ -181,7 +181,7 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
   linearOffset.assign(static_cast<size_t>(N) * 16, 0);
 
   const double absBase = std::fabs(base);
-  const double twist = p[4] * 16 / 80;
+  const double twist = p[kParamTwist] * 16 / 80;
   int64_t total = 0;
   for (int32_t k = 0; k < R && k <= N; ++k) {
     const int32_t end = E[k];
@@ -193,8 +193,8 @@ void RayKernel::prepare(int32_t newRadius, int32_t newShape, int32_t newWidth,
     // cannot overflow; only weights far beyond the settings' reach are cut.
     stepWeights[k] = static_cast<int32_t>(std::min<int64_t>(stepWeights[k], INT32_MAX - total));
     total += stepWeights[k];
-    for (int32_t o = 0; o < 16; ++o) {
-      const int32_t a = interleavedOrder ? (((o >> 3) + 2 * o) & 15) : o;
+    for (int32_t o = 0; o < kRaySlots; ++o) {
+      const int32_t a = interleavedOrder ? (((o >> 3) + 2 * o) & (kRaySlots - 1)) : o;
       const double theta = (a + 0.5 - static_cast<double>(k) * twist / R) * -kPi * 0.0625;
       const int32_t ox = static_cast<int32_t>(
           clampInt64(truncToInt32(exactSin(theta) * end), 1 - int64_t{R}, R - 1));

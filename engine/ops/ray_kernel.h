@@ -7,8 +7,24 @@
 
 namespace lumivex {
 
+// A kernel samples along 16 direction slots.
+constexpr int32_t kRaySlots = 16;
+
+// The slots of a kernel's parameter block p[]. Every slot feeds the change
+// detector; the named ones are read by the fractal kernels' pixels.
+enum KernelParam : int32_t {
+  kParamLinesMode = 2,
+  kParamTwist = 4,
+  kParamSideMix = 5,
+  kParamTextureAmount = 6,
+  kParamTextureMode = 7,
+  kParamBlur = 8,
+  kParamChain = 15,  // the previous kernel's checksum and other inputs: no input of the pixels
+  kKernelParamCount = 16,
+};
+
 struct RayKernel {
-  double p[16] = {};
+  double p[kKernelParamCount] = {};
   double lastChecksum = -1.0;
   int32_t radius = -1;
   int32_t shape = -1;

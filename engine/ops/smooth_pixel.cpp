@@ -31,7 +31,7 @@ void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centr
   // Wider than the int32 of the plain arithmetic so that huge radii stay
   // defined; equal wherever that arithmetic does not overflow.
   Int total0 = 0, total1 = 0, total2 = 0, totalWeight = 0;
-  for (int32_t o = 0; o < 16; o += 2) {
+  for (int32_t o = 0; o < kRaySlots; o += 2) {
     Int energy = 1000;
     Int slotWeight = 0, sum0 = 0, sum1 = 0, sum2 = 0;
     const size_t row = static_cast<size_t>(o) * N;

@@ -51,7 +51,7 @@ void fixPreviewGeometry(RenderJob& job, InteractiveHost& ui, RenderState& state)
 
 void setWidthKernel(RayKernel& kernel, double chain) {
   kernel.base = 1.9;
-  kernel.p[15] = chain;
+  kernel.p[kParamChain] = chain;
 }
 
 }  // namespace
@@ -102,13 +102,13 @@ int32_t prepareRender(RenderJob& job) {
 
   f1.interleavedOrder = 0;
   f1.base = fractalBase(f, f0);
-  f1.p[2] = p[kLinesModeLeft];
-  f1.p[4] = twist(p[kDiffusionLeft]);
-  f1.p[5] = p[kScarifyLeft];
-  f1.p[6] = textureAmount(p[kNoise]);
-  f1.p[7] = p[kNoiseMode];
-  f1.p[8] = p[kBlur];
-  f1.p[15] = p[kLineWidthLeft] + w1.lastChecksum + p[kDepthLeft] + p[kColorize];
+  f1.p[kParamLinesMode] = p[kLinesModeLeft];
+  f1.p[kParamTwist] = twist(p[kDiffusionLeft]);
+  f1.p[kParamSideMix] = p[kScarifyLeft];
+  f1.p[kParamTextureAmount] = textureAmount(p[kNoise]);
+  f1.p[kParamTextureMode] = p[kNoiseMode];
+  f1.p[kParamBlur] = p[kBlur];
+  f1.p[kParamChain] = p[kLineWidthLeft] + w1.lastChecksum + p[kDepthLeft] + p[kColorize];
   f1.prepare(f, 0, job.width, job.height);
 
   state.shape2 = widthShape(p[kLineWidthRight]);
@@ -117,12 +117,12 @@ int32_t prepareRender(RenderJob& job) {
 
   f2.interleavedOrder = 0;
   f2.base = fractalBase(g, g0);
-  f2.p[2] = p[kLinesModeRight];
-  f2.p[4] = twist(p[kDiffusionRight]);
-  f2.p[5] = p[kScarifyRight];
-  f2.p[6] = 0;  // textures belong to the first cycle only
-  f2.p[8] = p[kBlur];
-  f2.p[15] = p[kLineWidthRight] + w2.lastChecksum;
+  f2.p[kParamLinesMode] = p[kLinesModeRight];
+  f2.p[kParamTwist] = twist(p[kDiffusionRight]);
+  f2.p[kParamSideMix] = p[kScarifyRight];
+  f2.p[kParamTextureAmount] = 0;  // textures belong to the first cycle only
+  f2.p[kParamBlur] = p[kBlur];
+  f2.p[kParamChain] = p[kLineWidthRight] + w2.lastChecksum;
   f2.prepare(g, 0, job.width, job.height);
   return 0;
 }

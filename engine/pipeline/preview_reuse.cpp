@@ -21,8 +21,8 @@ ReuseKey& ReuseKey::add(double value) {
 ReuseKey& ReuseKey::addKernel(const RayKernel& kernel) {
   add(int64_t{kernel.radius}).add(int64_t{kernel.shape}).add(int64_t{kernel.width}).add(int64_t{kernel.height});
   add(int64_t{kernel.interleavedOrder}).add(kernel.base);
-  // p[15] only feeds the change detector.
-  for (int i = 0; i < 15; ++i) add(kernel.p[i]);
+  // The chain slot only feeds the change detector.
+  for (int i = 0; i < kParamChain; ++i) add(kernel.p[i]);
   return *this;
 }
 

@@ -22,7 +22,7 @@ __attribute__((always_inline)) inline void statsBody(const TileSums& sums, TileS
       t.total[c][j] = t.lowSum[c][j] = t.highSum[c][j] = 0;
       bestAsym[j] = a > b ? a - b : b - a;
     }
-    for (int32_t o = 0; o < 16; ++o) {
+    for (int32_t o = 0; o < kRaySlots; ++o) {
       const int32_t* A = sums.a[o][c];
       const int32_t* B = sums.b[o][c];
       for (int j = 0; j < kTile; ++j) {
@@ -78,7 +78,7 @@ __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, Tile
       V argminA = V{}, argmaxA = V{}, argmaxB = V{}, argminS = V{}, argmaxS = V{}, argsym = V{};
       V total = V{}, low = V{}, high = V{};
       V bestAsym = a > b ? a - b : b - a;
-      for (int32_t o = 0; o < 16; ++o) {
+      for (int32_t o = 0; o < kRaySlots; ++o) {
         loadLanes(a, sums.a[o][c] + j);
         loadLanes(b, sums.b[o][c] + j);
         const V sum = a + b;

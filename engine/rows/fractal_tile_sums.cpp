@@ -6,7 +6,7 @@ namespace {
 
 template <typename Sample>
 void portableSums(const Sample* const planes[3], const TileSteps& st, TileSums& sums) {
-  for (int o = 0; o < 16; ++o) {
+  for (int o = 0; o < kRaySlots; ++o) {
     for (int side = 0; side < 2; ++side) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o * st.steps;
       for (int c = 0; c < 3; ++c) {

@@ -8,6 +8,7 @@
 // weight fits in 16 bits: then no partial sum of 16-bit samples leaves int32.
 #include <cstdint>
 
+#include "engine/ops/ray_kernel.h"  // kRaySlots
 #include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
@@ -16,8 +17,8 @@ constexpr int32_t kTile = 32;
 
 struct TileSums {
   // [slot][channel][pixel of the tile]: forward (A) and backward (B) sums.
-  int32_t a[16][3][kTile];
-  int32_t b[16][3][kTile];
+  int32_t a[kRaySlots][3][kTile];
+  int32_t b[kRaySlots][3][kTile];
 };
 
 struct TileSteps {

@@ -55,7 +55,7 @@ template <typename Sample>
 void sumsSse2(const Sample* const planes[3], const TileSteps& st, TileSums& sums) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
-    for (int o0 = 0; o0 < 16; o0 += kRaysSse2) {
+    for (int o0 = 0; o0 < kRaySlots; o0 += kRaysSse2) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
         for (int half = 0; half < kTile; half += 16) {
@@ -104,7 +104,7 @@ __attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const Sample
                                                                     const TileSteps& st, TileSums* out) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
-    for (int o0 = 0; o0 < 16; o0 += Rays) {
+    for (int o0 = 0; o0 < kRaySlots; o0 += Rays) {
       const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
       for (int c = 0; c < 3; ++c) {
         const Sample* base = planes[c];
@@ -206,7 +206,7 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline voi
   const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
   for (int c0 = 0; c0 < 3; c0 += Channels) {
     for (int side = 0; side < 2; ++side) {
-      for (int o0 = 0; o0 < 16; o0 += Rays) {
+      for (int o0 = 0; o0 < kRaySlots; o0 += Rays) {
         const int32_t* offsets = (side == 0 ? st.forward : st.backward) + o0 * st.steps;
         __m512i lo[Rays][Channels][Tiles], hi[Rays][Channels][Tiles];
         for (int r = 0; r < Rays; ++r)

@@ -134,7 +134,7 @@ void RowOffsets::build(const RayKernel& k, const PaddedInput& in, int32_t row, b
   backward.assign(static_cast<size_t>(16) * steps, 0);
   const int64_t maxRow = std::max(in.height() - 2, 0);
   auto rowOf = [&](int64_t r) { return std::min(std::max<int64_t>(r, 0), maxRow) - row; };
-  for (int32_t o = 0; o < 16; ++o) {
+  for (int32_t o = 0; o < kRaySlots; ++o) {
     for (int32_t s = 0; s < N; ++s) {
       const size_t i = static_cast<size_t>(o) * N + s;
       const size_t e = static_cast<size_t>(o) * steps + s;

@@ -77,7 +77,7 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs<
     }
     __m256i total[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
     __m256i totalWeight = _mm256_setzero_si256();
-    for (int32_t o = 0; o < 16; o += 2) {
+    for (int32_t o = 0; o < kRaySlots; o += 2) {
       __m256i energy = _mm256_set1_epi32(1000);
       __m256i active = _mm256_set1_epi32(-1);
       __m256i slotWeight = _mm256_setzero_si256();
@@ -239,7 +239,7 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
     const __m512i flatSum = _mm512_add_epi32(_mm512_add_epi32(flat2[0], flat2[1]), flat2[2]);
     __m512i total[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
     __m512i totalWeight = _mm512_setzero_si512();
-    for (int32_t o = 0; o < 16; o += 2) {
+    for (int32_t o = 0; o < kRaySlots; o += 2) {
       __m512i energy = _mm512_set1_epi32(1000);
       __mmask16 active = lanes;
       __m512i slotWeight = _mm512_setzero_si512();

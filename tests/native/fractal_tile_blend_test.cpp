@@ -123,7 +123,7 @@ TEST(TileBlendBitExact, EveryFormGivesThePerPixelFinish) {
   for (const Case& c : cases) {
     for (int round = 0; round < 40 && wrong < 5; ++round) {
       RayKernel k;
-      k.p[2] = c.lines, k.p[5] = c.mix, k.p[8] = c.blur, k.p[6] = c.amount, k.p[7] = c.mode;
+      k.p[kParamLinesMode] = c.lines, k.p[kParamSideMix] = c.mix, k.p[kParamBlur] = c.blur, k.p[kParamTextureAmount] = c.amount, k.p[kParamTextureMode] = c.mode;
       const int32_t weights[] = {1, 3, 100, 65535, int32_t(rng() % 65535) + 1};
       k.totalWeight = weights[round % 5];
       const int64_t maxAbs = round % 4 == 0 ? 255 : INT32_MAX / (32 * int64_t{k.totalWeight});

@@ -25,12 +25,12 @@ inline RayKernel makeKernel(const KernelSetup& s, int32_t width, int32_t height)
   k.resetForRun();
   k.interleavedOrder = s.interleavedOrder;
   k.base = s.base;
-  k.p[2] = s.linesMode;
-  k.p[4] = s.twist;
-  k.p[5] = s.sideMix;
-  k.p[6] = s.textureAmount;
-  k.p[7] = s.textureMode;
-  k.p[8] = s.blur;
+  k.p[kParamLinesMode] = s.linesMode;
+  k.p[kParamTwist] = s.twist;
+  k.p[kParamSideMix] = s.sideMix;
+  k.p[kParamTextureAmount] = s.textureAmount;
+  k.p[kParamTextureMode] = s.textureMode;
+  k.p[kParamBlur] = s.blur;
   k.prepare(s.radius, s.shape, width, height);
   return k;
 }

@@ -181,7 +181,7 @@ TEST(PreviewReuse, TheFinalRenderAfterTheDialogEqualsOneWithoutIt) {
 
 TEST(PreviewReuse, KeysDifferInEverySettingAKernelReads) {
   RayKernel kernel;
-  kernel.p[4] = 3;
+  kernel.p[kParamTwist] = 3;
   const ReuseKey base = ReuseKey().add(int64_t{7}).addKernel(kernel);
   EXPECT_EQ(base, ReuseKey().add(int64_t{7}).addKernel(kernel));
   EXPECT_FALSE(base == ReuseKey().add(int64_t{8}).addKernel(kernel));
@@ -191,7 +191,7 @@ TEST(PreviewReuse, KeysDifferInEverySettingAKernelReads) {
     EXPECT_FALSE(base == ReuseKey().add(int64_t{7}).addKernel(other)) << "p[" << i << "]";
   }
   RayKernel chain = kernel;
-  chain.p[15] = 99;  // the change detector's chain term is no input of the pixels
+  chain.p[kParamChain] = 99;  // the change detector's chain term is no input of the pixels
   EXPECT_EQ(base, ReuseKey().add(int64_t{7}).addKernel(chain));
   RayKernel geometry = kernel;
   geometry.width += 1;

@@ -172,7 +172,7 @@ TEST(RayKernelDirtyFlag, ChangeDetection) {
   k.prepare(20, 0, 50, 40);
   EXPECT_EQ(k.dirty, 0) << "unchanged second prepare";
 
-  k.p[15] = 1.0;
+  k.p[kParamChain] = 1.0;
   k.prepare(20, 0, 50, 40);
   EXPECT_EQ(k.dirty, 1) << "chain term changed";
 
