@@ -30,6 +30,7 @@
 #include "engine/pipeline/working_buffers.h"
 #include "engine/presets/factory_presets.h"
 #include "engine/settings/settings_record.h"
+#include "engine/simd/form_table.h"
 #include "engine/simd/kernel_dispatch.h"
 #include "imageio/image_file.h"
 #include "platform/worker_pool.h"
@@ -365,6 +366,13 @@ int run(int argc, char** argv) {
   std::printf("lumivex_bench: default preset (%s), tulips.png tiled; %u cores; kernels %s; best of %d\n",
               kFactoryPresets[kDefaultPresetIndex].resourceName, std::thread::hardware_concurrency(),
               kernelFormName(activeKernelForm()), runs);
+  std::printf("forms run:");
+  for (int32_t i = 0; i < formOfferCount(); ++i) {
+    const FormOffer& offer = formOfferAt(i);
+    std::printf("%s %s %s", i % 4 == 0 ? "\n " : ";", offer.operation,
+                kernelFormName(formChosen(offer, activeKernelForm())));
+  }
+  std::printf("\n");
   std::printf("times: processor time of all threads (cpu) and wall clock\n");
 
   const Size sizes[] = {{"0.25 MP", 612, 408}, {"1 MP", 1224, 816}, {"3 MP", 2121, 1414}, {"12 MP", 4242, 2828}};

@@ -30,6 +30,8 @@
 #include "engine/exactmath/double_double.h"
 #include "engine/exactmath/exact_math_slow.h"
 #include "engine/exactmath/sin_cos_estimates.h"
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
 #include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
@@ -166,26 +168,24 @@ inline bool powHalfIntegerFast(double x, double y, double& result) {
 // fma(a, b, -ab) is a b - fl(a b) exactly, which is what Dekker's product
 // gives too wherever neither underflows or overflows, as on this path's
 // range. Same pairs, same bits; used on processors of the AVX2 forms.
-__attribute__((target("fma"))) inline DoubleDouble twoProdFma(double a, double b) {
+LUMIVEX_BEGIN_AVX2
+inline DoubleDouble twoProdFma(double a, double b) {
   const double p = a * b;
   return {p, __builtin_fma(a, b, -p)};
 }
 
-__attribute__((target("fma"))) bool powHalfIntegerFma(double x, double y, double& result) {
-  return powHalfIntegerFast<twoProdFma>(x, y, result);
-}
-
-bool useFma() {
-  static const bool fma = __builtin_cpu_supports("fma");
-  return fma && activeKernelForm() >= KernelForm::avx2;
-}
+bool powHalfIntegerFma(double x, double y, double& result) { return powHalfIntegerFast<twoProdFma>(x, y, result); }
+LUMIVEX_END_FORM
 #endif
+
+using PowHalfFn = bool (*)(double, double, double&);
+
+// Dekker's products everywhere but where fused multiply-adds are at hand.
+const FormTable<PowHalfFn> kPowHalfForms("pow of half-integers", powHalfIntegerFast<twoProd>, nullptr,
+                                         LUMIVEX_AVX2_FORM(powHalfIntegerFma), nullptr);
 
 bool powHalfInteger(double x, double y, double& result) {
-#if defined(__x86_64__)
-  if (useFma()) return powHalfIntegerFma(x, y, result);
-#endif
-  return powHalfIntegerFast<twoProd>(x, y, result);
+  return kPowHalfForms[activeKernelForm()](x, y, result);
 }
 
 // x^y for x > 0 finite, x != 1, y finite and nonzero.

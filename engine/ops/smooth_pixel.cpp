@@ -98,14 +98,11 @@ void smoothPlanesRow(const RayKernel& k, const PaddedInput& in, const Sample* co
   // 32-bit arithmetic suffices for this kernel over these samples.
   const bool narrow = smoothVectorExact(k, in.maxAbs());
   int32_t column = 0;
-#if defined(__x86_64__)
-  const KernelForm form = activeKernelForm();
-  if (form >= KernelForm::avx2 && narrow) {
+  if (narrow) {
     const SmoothRowArgs<Sample> args{&k,     {planes[0], planes[1], planes[2]}, forward, backward, in.source() + 3 * first,
                                      outRow, in.width(), in.within(0, 255)};
-    column = form >= KernelForm::avx512vnni ? smoothColumnsAvx512(args) : smoothColumnsAvx2(args);
+    column = smoothColumns(activeKernelForm(), args);
   }
-#endif
   for (; column < in.width(); ++column) {
     const int16_t* centre = in.source() + 3 * (first + column);
     const auto samples = [&](size_t i, int32_t a[3], int32_t b[3]) {

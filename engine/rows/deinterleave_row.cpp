@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -48,7 +51,8 @@ const Permutes& permutes() {
 }
 
 // 32 pixels at a time.
-__attribute__((target("avx512f,avx512bw"))) int32_t deinterleaveAvx512(const int16_t* in, int32_t pixels,
+LUMIVEX_BEGIN_AVX512
+int32_t deinterleaveAvx512(const int16_t* in, int32_t pixels,
                                                                        int16_t* const planes[3], int32_t& lo,
                                                                        int32_t& hi) {
   const Permutes& perm = permutes();
@@ -80,19 +84,28 @@ __attribute__((target("avx512f,avx512bw"))) int32_t deinterleaveAvx512(const int
   }
   return x;
 }
+LUMIVEX_END_FORM
 
 #endif
 
 }  // namespace
 
+namespace {
+
+// The vector forms split off a leading run of pixels and say how many; the
+// plain loop takes the rest.
+using LeadingRunFn = int32_t (*)(const int16_t*, int32_t, int16_t* const[3], int32_t&, int32_t&);
+
+int32_t noLeadingRun(const int16_t*, int32_t, int16_t* const[3], int32_t&, int32_t&) { return 0; }
+
+const FormTable<LeadingRunFn> kDeinterleaveForms("deinterleave rows", noLeadingRun, nullptr, nullptr,
+                                                 LUMIVEX_AVX512_FORM(deinterleaveAvx512));
+
+}  // namespace
+
 void deinterleaveRow(KernelForm form, const int16_t* in, int32_t pixels, int16_t* const planes[3], int32_t& lo,
                      int32_t& hi) {
-  int32_t first = 0;
-#if defined(__x86_64__)
-  if (form >= KernelForm::avx512vnni) first = deinterleaveAvx512(in, pixels, planes, lo, hi);
-#else
-  (void)form;
-#endif
+  const int32_t first = kDeinterleaveForms[form](in, pixels, planes, lo, hi);
   deinterleavePlain(in, first, pixels, planes, lo, hi);
 }
 

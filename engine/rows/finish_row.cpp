@@ -2,6 +2,8 @@
 
 #include "engine/ops/saturate.h"
 #include "engine/ops/source_pixel.h"
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
 
 namespace lumivex {
 
@@ -119,28 +121,34 @@ void mixRunBase(const int32_t* s, const int32_t* t, const int32_t* m, int32_t n,
 }
 
 #if defined(__x86_64__)
+LUMIVEX_BEGIN_AVX2
 template <bool kMask>
-__attribute__((target("avx2"))) void mixRunAvx2(const int32_t* s, const int32_t* t, const int32_t* m, int32_t n,
-                                                 int32_t mix, int32_t* v) {
+void mixRunAvx2(const int32_t* s, const int32_t* t, const int32_t* m, int32_t n, int32_t mix, int32_t* v) {
   mixRun<kMask>(s, t, m, n, mix, v);
 }
+LUMIVEX_END_FORM
 
+LUMIVEX_BEGIN_AVX512
 template <bool kMask>
-__attribute__((target("avx512f,avx512bw"))) void mixRunAvx512(const int32_t* s, const int32_t* t,
-                                                                const int32_t* m, int32_t n, int32_t mix,
-                                                                int32_t* v) {
+void mixRunAvx512(const int32_t* s, const int32_t* t, const int32_t* m, int32_t n, int32_t mix, int32_t* v) {
   mixRun<kMask>(s, t, m, n, mix, v);
 }
+LUMIVEX_END_FORM
 #endif
 
-MixRun mixRunFor(KernelForm form, bool mask) {
-#if defined(__x86_64__)
-  if (form == KernelForm::avx512vnni && processorRuns(form)) return mask ? mixRunAvx512<true> : mixRunAvx512<false>;
-  if (form >= KernelForm::avx2 && processorRuns(KernelForm::avx2)) return mask ? mixRunAvx2<true> : mixRunAvx2<false>;
-#endif
-  (void)form;
-  return mask ? mixRunBase<true> : mixRunBase<false>;
-}
+// The portable form never mixes through these (finishRow takes the
+// per-pixel path): its entry is the plain loop all the same.
+template <bool kMask>
+struct MixForms {
+  FormTable<MixRun> table;
+  explicit MixForms(const char* name)
+      : table(name, mixRunBase<kMask>, LUMIVEX_SSE2_FORM(mixRunBase<kMask>), LUMIVEX_AVX2_FORM(mixRunAvx2<kMask>),
+              LUMIVEX_AVX512_FORM(mixRunAvx512<kMask>)) {}
+};
+const MixForms<false> kMixForms("finish mix");
+const MixForms<true> kMaskedMixForms("finish mix through a mask");
+
+MixRun mixRunFor(KernelForm form, bool mask) { return mask ? kMaskedMixForms.table[form] : kMixForms.table[form]; }
 
 void write(const FinishRow& r, const Samples& x, int32_t n, uint8_t* out) {
   const int32_t planes = r.planes;

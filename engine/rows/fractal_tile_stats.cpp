@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
+
 namespace lumivex {
 
 namespace {
@@ -127,28 +130,36 @@ __attribute__((always_inline)) inline void statsLanes(const TileSums& sums, Tile
 typedef int32_t Int32x8 __attribute__((vector_size(32)));
 typedef int32_t Int32x16 __attribute__((vector_size(64)));
 
+LUMIVEX_BEGIN_AVX2
 template <bool kSlots>
-__attribute__((target("avx2"))) void statsAvx2(const TileSums& sums, TileStats& t) {
+void statsAvx2(const TileSums& sums, TileStats& t) {
   statsLanes<Int32x8, kSlots>(sums, t);
 }
+LUMIVEX_END_FORM
 
+LUMIVEX_BEGIN_AVX512
 template <bool kSlots>
-__attribute__((target("avx512f,avx512bw"))) void statsAvx512(const TileSums& sums, TileStats& t) {
+void statsAvx512(const TileSums& sums, TileStats& t) {
   statsLanes<Int32x16, kSlots>(sums, t);
 }
+LUMIVEX_END_FORM
 #endif
+
+// No SSE2 form: eight or sixteen lanes are what pay here.
+template <bool kSlots>
+struct StatsForms {
+  FormTable<TileStatsFn> table;
+  explicit StatsForms(const char* name)
+      : table(name, statsPortable, nullptr, LUMIVEX_AVX2_FORM(statsAvx2<kSlots>),
+              LUMIVEX_AVX512_FORM(statsAvx512<kSlots>)) {}
+};
+const StatsForms<false> kStatsForms("tile statistics");
+const StatsForms<true> kSlotStatsForms("tile statistics with slots");
 
 }  // namespace
 
 TileStatsFn tileStatsFor(KernelForm form, bool slots) {
-#if defined(__x86_64__)
-  if (form == KernelForm::avx2) return slots ? statsAvx2<true> : statsAvx2<false>;
-  if (form == KernelForm::avx512vnni) return slots ? statsAvx512<true> : statsAvx512<false>;
-#else
-  (void)form;
-  (void)slots;
-#endif
-  return statsPortable;
+  return slots ? kSlotStatsForms.table[form] : kStatsForms.table[form];
 }
 
 }  // namespace lumivex

@@ -1,5 +1,7 @@
 #include "engine/rows/fractal_tile_sums.h"
 
+#include "engine/simd/form_table.h"
+
 namespace lumivex {
 
 namespace {
@@ -51,63 +53,54 @@ void pairsOneByOne(const Sample* const planes[3], const TileSteps& st, TileSums 
   }
 }
 
+// The forms without a loop of their own for two tiles take them one by one,
+// and those without one for a run take it pair by pair: each table names
+// what runs.
+template <typename Sample>
+struct SumsForms {
+  FormTable<TileSumsFn<Sample>> tile;
+  FormTable<TilePairSumsFn<Sample>> pair;
+  FormTable<TileRunSumsFn<Sample>> run;
+  SumsForms(const char* tileName, const char* pairName, const char* runName)
+      : tile(tileName, tileSumsPortable, LUMIVEX_SSE2_FORM(tileSumsSse2), LUMIVEX_AVX2_FORM(tileSumsAvx2),
+             LUMIVEX_AVX512_FORM(tileSumsAvx512Vnni)),
+        pair(pairName, tilesOneByOne<Sample, tileSumsPortable>,
+             LUMIVEX_SSE2_FORM((tilesOneByOne<Sample, tileSumsSse2>)), LUMIVEX_AVX2_FORM(tilePairSumsAvx2),
+             LUMIVEX_AVX512_FORM(tilePairSumsAvx512Vnni)),
+        run(runName, pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsPortable>>,
+            LUMIVEX_SSE2_FORM((pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsSse2>>)),
+            LUMIVEX_AVX2_FORM((pairsOneByOne<Sample, tilePairSumsAvx2>)), LUMIVEX_AVX512_FORM(tileRunSumsAvx512Vnni)) {}
+};
+
+const SumsForms<int16_t> kSums16("tile sums, 16-bit", "tile pair sums, 16-bit", "tile run sums, 16-bit");
+const SumsForms<uint8_t> kSums8("tile sums, 8-bit", "tile pair sums, 8-bit", "tile run sums, 8-bit");
+
+template <typename Sample>
+const SumsForms<Sample>& sumsForms();
+template <>
+const SumsForms<int16_t>& sumsForms<int16_t>() {
+  return kSums16;
+}
+template <>
+const SumsForms<uint8_t>& sumsForms<uint8_t>() {
+  return kSums8;
+}
+
 }  // namespace
 
 template <typename Sample>
 TileSumsFn<Sample> tileSumsFor(KernelForm form) {
-#if defined(__x86_64__) || defined(__i386__)
-  switch (form) {
-    case KernelForm::sse2:
-      return tileSumsSse2;
-    case KernelForm::avx2:
-      return tileSumsAvx2;
-    case KernelForm::avx512vnni:
-      return tileSumsAvx512Vnni;
-    case KernelForm::portable:
-      break;
-  }
-#else
-  (void)form;
-#endif
-  return tileSumsPortable;
+  return sumsForms<Sample>().tile[form];
 }
 
 template <typename Sample>
 TilePairSumsFn<Sample> tilePairSumsFor(KernelForm form) {
-#if defined(__x86_64__) || defined(__i386__)
-  switch (form) {
-    case KernelForm::sse2:
-      return tilesOneByOne<Sample, tileSumsSse2>;
-    case KernelForm::avx2:
-      return tilePairSumsAvx2;
-    case KernelForm::avx512vnni:
-      return tilePairSumsAvx512Vnni;
-    case KernelForm::portable:
-      break;
-  }
-#else
-  (void)form;
-#endif
-  return tilesOneByOne<Sample, tileSumsPortable>;
+  return sumsForms<Sample>().pair[form];
 }
 
 template <typename Sample>
 TileRunSumsFn<Sample> tileRunSumsFor(KernelForm form) {
-#if defined(__x86_64__) || defined(__i386__)
-  switch (form) {
-    case KernelForm::sse2:
-      return pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsSse2>>;
-    case KernelForm::avx2:
-      return pairsOneByOne<Sample, tilePairSumsAvx2>;
-    case KernelForm::avx512vnni:
-      return tileRunSumsAvx512Vnni;
-    case KernelForm::portable:
-      break;
-  }
-#else
-  (void)form;
-#endif
-  return pairsOneByOne<Sample, tilesOneByOne<Sample, tileSumsPortable>>;
+  return sumsForms<Sample>().run[form];
 }
 
 template TileSumsFn<int16_t> tileSumsFor<int16_t>(KernelForm);

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "engine/rows/fractal_tile_sums.h"
+#include "engine/simd/form_regions.h"
 
 namespace lumivex {
 
@@ -88,19 +89,20 @@ void sumsSse2(const Sample* const planes[3], const TileSteps& st, TileSums& sums
 
 // Thirty-two samples from p as 16-bit values, pixels 0-15 in a and 16-31
 // in b (the unpacks take them within 128-bit lanes).
-__attribute__((target("avx2"))) inline void load32x2(const int16_t* p, __m256i& a, __m256i& b) {
+LUMIVEX_BEGIN_AVX2
+inline void load32x2(const int16_t* p, __m256i& a, __m256i& b) {
   a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
 }
 
-__attribute__((target("avx2"))) inline void load32x2(const uint8_t* p, __m256i& a, __m256i& b) {
+inline void load32x2(const uint8_t* p, __m256i& a, __m256i& b) {
   a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
 }
 
 // `Tiles` neighbouring tiles: the one at planes[c] + t * kTile into out[t].
 template <int Rays, int Tiles, typename Sample>
-__attribute__((target("avx2"), always_inline)) inline void sumsAvx2(const Sample* const planes[3],
+__attribute__((always_inline)) inline void sumsAvx2(const Sample* const planes[3],
                                                                     const TileSteps& st, TileSums* out) {
   const int32_t pairs = st.steps / 2;
   for (int side = 0; side < 2; ++side) {
@@ -155,32 +157,34 @@ void tileSumsSse2(const int16_t* const planes[3], const TileSteps& st, TileSums&
 
 void tileSumsSse2(const uint8_t* const planes[3], const TileSteps& st, TileSums& sums) { sumsSse2(planes, st, sums); }
 
-__attribute__((target("avx2"))) void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
+void tileSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
                                                   TileSums& sums) {
   sumsAvx2<kRaysAvx2, 1>(planes, st, &sums);
 }
 
-__attribute__((target("avx2"))) void tileSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
+void tileSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
                                                   TileSums& sums) {
   sumsAvx2<kRaysAvx2, 1>(planes, st, &sums);
 }
 
-__attribute__((target("avx2"))) void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
+void tilePairSumsAvx2(const int16_t* const planes[3], const TileSteps& st,
                                                       TileSums pair[2]) {
   sumsAvx2<kRaysAvx2 / 2, 2>(planes, st, pair);
 }
 
-__attribute__((target("avx2"))) void tilePairSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
+void tilePairSumsAvx2(const uint8_t* const planes[3], const TileSteps& st,
                                                       TileSums pair[2]) {
   sumsAvx2<kRaysAvx2 / 2, 2>(planes, st, pair);
 }
+LUMIVEX_END_FORM
 
 namespace {
 
 // The multiply-add through asm: with the intrinsic GCC copies every
 // accumulator to a new register on each step, and with 24 accumulators
 // the copies cost more than the multiply-adds.
-__attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc, __m512i pairs, __m512i w) {
+LUMIVEX_BEGIN_AVX512
+inline __m512i dotAdd(__m512i acc, __m512i pairs, __m512i w) {
   asm("vpdpwssd %2, %1, %0" : "+v"(acc) : "v"(pairs), "v"(w));
   return acc;
 }
@@ -189,14 +193,14 @@ __attribute__((target("avx512f,avx512vnni"))) inline __m512i dotAdd(__m512i acc,
 // reads one long stretch of a sample row per step, in fewer cache lines per
 // pixel than three channels of a short run.
 // A tile's 32 samples as 16-bit values.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i load32(const int16_t* p) { return _mm512_loadu_si512(p); }
+inline __m512i load32(const int16_t* p) { return _mm512_loadu_si512(p); }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i load32(const uint8_t* p) {
+inline __m512i load32(const uint8_t* p) {
   return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
 template <int Rays, int Tiles, int Channels, typename Sample>
-__attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline void sumsAvx512Vnni(
+__attribute__((always_inline)) inline void sumsAvx512Vnni(
     const Sample* const planes[3], const TileSteps& st, TileSums* out) {
   static_assert(3 % Channels == 0, "channels come in whole groups");
   const int32_t pairs = st.steps / 2;
@@ -244,41 +248,42 @@ __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline voi
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const int16_t* const planes[3],
+void tileSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                 const TileSteps& st,
                                                                                 TileSums& sums) {
   sumsAvx512Vnni<kRaysAvx512, 1, 3>(planes, st, &sums);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileSumsAvx512Vnni(const uint8_t* const planes[3],
+void tileSumsAvx512Vnni(const uint8_t* const planes[3],
                                                                                 const TileSteps& st,
                                                                                 TileSums& sums) {
   sumsAvx512Vnni<kRaysAvx512, 1, 3>(planes, st, &sums);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const int16_t* const planes[3],
+void tilePairSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                     const TileSteps& st,
                                                                                     TileSums pair[2]) {
   sumsAvx512Vnni<kRaysAvx512 / 2, 2, 3>(planes, st, pair);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tilePairSumsAvx512Vnni(const uint8_t* const planes[3],
+void tilePairSumsAvx512Vnni(const uint8_t* const planes[3],
                                                                                     const TileSteps& st,
                                                                                     TileSums pair[2]) {
   sumsAvx512Vnni<kRaysAvx512 / 2, 2, 3>(planes, st, pair);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileRunSumsAvx512Vnni(const int16_t* const planes[3],
+void tileRunSumsAvx512Vnni(const int16_t* const planes[3],
                                                                                    const TileSteps& st,
                                                                                    TileSums run[kTileRun]) {
   sumsAvx512Vnni<1, kTileRun, 1>(planes, st, run);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vnni"))) void tileRunSumsAvx512Vnni(const uint8_t* const planes[3],
+void tileRunSumsAvx512Vnni(const uint8_t* const planes[3],
                                                                                    const TileSteps& st,
                                                                                    TileSums run[kTileRun]) {
   sumsAvx512Vnni<1, kTileRun, 1>(planes, st, run);
 }
+LUMIVEX_END_FORM
 
 }  // namespace lumivex
 #endif

@@ -1,6 +1,8 @@
 #include "engine/rows/sharpen_row.h"
 
 #include "engine/ops/source_pixel.h"
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
 
 namespace lumivex {
 
@@ -26,29 +28,28 @@ __attribute__((always_inline)) inline void sharpenLoop(const int32_t* __restrict
 
 using Loop = void (*)(const int32_t*, const int16_t*, int32_t, int32_t, int16_t*);
 
-void sharpenBase(const int32_t* s, const int16_t* smoothed, int32_t n, int32_t gain, int16_t* out) {
+void sharpenSse2(const int32_t* s, const int16_t* smoothed, int32_t n, int32_t gain, int16_t* out) {
   sharpenLoop(s, smoothed, n, gain, out);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void sharpenAvx2(const int32_t* s, const int16_t* smoothed, int32_t n,
-                                                  int32_t gain, int16_t* out) {
+LUMIVEX_BEGIN_AVX2
+void sharpenAvx2(const int32_t* s, const int16_t* smoothed, int32_t n, int32_t gain, int16_t* out) {
   sharpenLoop(s, smoothed, n, gain, out);
 }
+LUMIVEX_END_FORM
 
-__attribute__((target("avx512f,avx512bw"))) void sharpenAvx512(const int32_t* s, const int16_t* smoothed,
-                                                                 int32_t n, int32_t gain, int16_t* out) {
+LUMIVEX_BEGIN_AVX512
+void sharpenAvx512(const int32_t* s, const int16_t* smoothed, int32_t n, int32_t gain, int16_t* out) {
   sharpenLoop(s, smoothed, n, gain, out);
 }
+LUMIVEX_END_FORM
 #endif
 
-Loop loopFor(KernelForm form) {
-#if defined(__x86_64__)
-  if (form == KernelForm::avx512vnni && processorRuns(form)) return sharpenAvx512;
-  if (form >= KernelForm::avx2 && processorRuns(KernelForm::avx2)) return sharpenAvx2;
-#endif
-  return form == KernelForm::portable ? sharpenPortable : sharpenBase;
-}
+const FormTable<Loop> kSharpenForms("sharpen runs", sharpenPortable, LUMIVEX_SSE2_FORM(sharpenSse2),
+                                    LUMIVEX_AVX2_FORM(sharpenAvx2), LUMIVEX_AVX512_FORM(sharpenAvx512));
+
+Loop loopFor(KernelForm form) { return kSharpenForms[form]; }
 
 bool samplesIn15Bits(const int32_t* s, int32_t n) {
   uint32_t above = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/ops/kernel_math.h"
+#include "engine/simd/form_regions.h"
+#include "engine/simd/form_table.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -32,22 +34,23 @@ bool smoothVectorExact(const RayKernel& k, int32_t maxAbs) {
 namespace {
 
 // x / 100 for 0 <= x < 2^32 in each lane: (x * 1374389535) >> 37.
-__attribute__((target("avx2"))) inline __m256i divideBy100(__m256i x) {
+LUMIVEX_BEGIN_AVX2
+inline __m256i divideBy100(__m256i x) {
   const __m256i magic = _mm256_set1_epi32(1374389535);
   const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, magic), 37);
   const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), magic), 37);
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-__attribute__((target("avx2"))) inline __m256i load8(const int16_t* p) {
+inline __m256i load8(const int16_t* p) {
   return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-__attribute__((target("avx2"))) inline __m256i load8(const uint8_t* p) {
+inline __m256i load8(const uint8_t* p) {
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
-__attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
+inline __m256i toneIndex(__m256i v) {
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 
@@ -55,7 +58,7 @@ __attribute__((target("avx2"))) inline __m256i toneIndex(__m256i v) {
 
 // kInTable: the samples need no limiting to the cost table's range.
 template <typename Sample, bool kInTable>
-__attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs<Sample>& args) {
+int32_t smoothColumnsAvx2In(const SmoothRowArgs<Sample>& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -133,6 +136,7 @@ __attribute__((target("avx2"))) int32_t smoothColumnsAvx2In(const SmoothRowArgs<
   }
   return x;
 }
+LUMIVEX_END_FORM
 
 int32_t smoothColumnsAvx2(const SmoothRowArgs<int16_t>& args) {
   return args.samplesInTable ? smoothColumnsAvx2In<int16_t, true>(args) : smoothColumnsAvx2In<int16_t, false>(args);
@@ -141,30 +145,26 @@ int32_t smoothColumnsAvx2(const SmoothRowArgs<int16_t>& args) {
 // Bytes are cost-table indices by construction.
 int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx2In<uint8_t, true>(args); }
 
-// GCC 12 takes the intrinsics' deliberately undefined vectors for
-// uninitialised variables.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace {
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i divideBy100x16(__m512i x) {
+LUMIVEX_BEGIN_AVX512
+inline __m512i divideBy100x16(__m512i x) {
   const __m512i magic = _mm512_set1_epi32(1374389535);
   const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(x, magic), 37);
   const __m512i odd = _mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(x, 32), magic), 37);
   return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i load16(const int16_t* p) {
+inline __m512i load16(const int16_t* p) {
   return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i load16(const uint8_t* p) {
+inline __m512i load16(const uint8_t* p) {
   return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-__attribute__((target("avx512f,avx512bw"))) inline __m512i toneIndex16(__m512i v) {
+inline __m512i toneIndex16(__m512i v) {
   return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), _mm512_set1_epi32(255));
 }
 
@@ -175,7 +175,7 @@ struct CostLanes {
 
 // The cost of each lane's sample at distance d from its centre, in the double
 // operations of RayKernel::costSlope's formula, in the same order.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i formulaCost16(__m512i d, const CostLanes& lanes,
+inline __m512i formulaCost16(__m512i d, const CostLanes& lanes,
                                                                          __m512d scale) {
   const __m512d thousand = _mm512_set1_pd(1000);
   __m256i half[2];
@@ -189,7 +189,7 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i formulaCost16(__m512i
   return _mm512_inserti64x4(_mm512_castsi256_si512(half[0]), half[1], 1);
 }
 
-__attribute__((target("avx512f,avx512bw"))) CostLanes costLanesOf(const RayKernel& k, __m512i index) {
+CostLanes costLanesOf(const RayKernel& k, __m512i index) {
   CostLanes lanes;
   for (int h = 0; h < 2; ++h) {
     const __m256i ih = h == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
@@ -201,7 +201,7 @@ __attribute__((target("avx512f,avx512bw"))) CostLanes costLanesOf(const RayKerne
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw"))) void costsAvx512(const RayKernel& k, const int32_t* centres,
+void costsAvx512(const RayKernel& k, const int32_t* centres,
                                                               const int32_t* samples, int32_t* costs) {
   const __m512i centre = _mm512_loadu_si512(centres);
   const __m512i d = _mm512_abs_epi32(_mm512_sub_epi32(_mm512_loadu_si512(samples), centre));
@@ -211,7 +211,7 @@ __attribute__((target("avx512f,avx512bw"))) void costsAvx512(const RayKernel& k,
 // kByFormula: the kernel's costs are computed (see RayKernel::costByFormula),
 // else gathered from its table.
 template <typename Sample, bool kInTable, bool kByFormula>
-__attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
+int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
   const RayKernel& k = *args.kernel;
   const int32_t N = k.stepCount;
   const int32_t* weights = k.stepWeights.data();
@@ -312,6 +312,7 @@ __attribute__((target("avx512f,avx512bw"))) int32_t smoothColumnsAvx512In(const 
   }
   return args.columns;
 }
+LUMIVEX_END_FORM
 
 template <typename Sample, bool kInTable>
 int32_t smoothColumnsAvx512Costs(const SmoothRowArgs<Sample>& args) {
@@ -326,8 +327,32 @@ int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args) {
 
 int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args) { return smoothColumnsAvx512Costs<uint8_t, true>(args); }
 
-#pragma GCC diagnostic pop
-
 #endif
+
+namespace {
+
+template <typename Sample>
+using ColumnsFn = int32_t (*)(const SmoothRowArgs<Sample>&);
+
+template <typename Sample>
+int32_t noColumns(const SmoothRowArgs<Sample>&) {
+  return 0;
+}
+
+template <typename Sample>
+struct SmoothForms {
+  FormTable<ColumnsFn<Sample>> table;
+  explicit SmoothForms(const char* name)
+      : table(name, noColumns<Sample>, nullptr, LUMIVEX_AVX2_FORM(smoothColumnsAvx2),
+              LUMIVEX_AVX512_FORM(smoothColumnsAvx512)) {}
+};
+
+const SmoothForms<int16_t> kSmooth16("smoothing rows, 16-bit");
+const SmoothForms<uint8_t> kSmooth8("smoothing rows, 8-bit");
+
+}  // namespace
+
+int32_t smoothColumns(KernelForm form, const SmoothRowArgs<int16_t>& args) { return kSmooth16.table[form](args); }
+int32_t smoothColumns(KernelForm form, const SmoothRowArgs<uint8_t>& args) { return kSmooth8.table[form](args); }
 
 }  // namespace lumivex

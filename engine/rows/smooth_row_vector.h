@@ -7,6 +7,7 @@
 
 #include "engine/ops/ray_kernel.h"
 #include "engine/rows/padded_input.h"
+#include "engine/simd/kernel_dispatch.h"
 
 namespace lumivex {
 
@@ -27,14 +28,15 @@ struct SmoothRowArgs {
 // stays within int32 in every lane.
 bool smoothVectorExact(const RayKernel& k, int32_t maxAbs);
 
+// Computes the row's leading columns in the vector form chosen from `form`
+// and returns how many: none in the portable and SSE2 forms, a whole number
+// of blocks of 8 with AVX2, every column with AVX-512 (16 at a time, the
+// last block masked: the padded planes hold a tile's overhang). Only for
+// kernels where smoothVectorExact holds.
+int32_t smoothColumns(KernelForm form, const SmoothRowArgs<int16_t>& args);
+int32_t smoothColumns(KernelForm form, const SmoothRowArgs<uint8_t>& args);
+
 #if defined(__x86_64__)
-// Computes columns 0 .. a whole number of blocks of 8; returns how many.
-int32_t smoothColumnsAvx2(const SmoothRowArgs<int16_t>& args);
-int32_t smoothColumnsAvx2(const SmoothRowArgs<uint8_t>& args);
-// The same 16 columns at a time with AVX-512; the last block masked, so it
-// computes every column (the padded planes hold a tile's overhang).
-int32_t smoothColumnsAvx512(const SmoothRowArgs<int16_t>& args);
-int32_t smoothColumnsAvx512(const SmoothRowArgs<uint8_t>& args);
 // 16 cost-table entries (centre, sample in 0..255) computed as the AVX-512
 // form does where the kernel's costByFormula allows it.
 void costsAvx512(const RayKernel& k, const int32_t* centres, const int32_t* samples, int32_t* costs);

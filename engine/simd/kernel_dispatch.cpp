@@ -27,7 +27,11 @@ std::atomic<int32_t> gForced{-1};
 
 }  // namespace
 
-bool processorRuns(KernelForm form) {
+namespace {
+
+// Each form's whole instruction set: AVX2 with fused multiply-add, AVX-512
+// with its byte and word instructions and VNNI.
+bool processorHas(KernelForm form) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (form) {
     case KernelForm::portable:
@@ -36,9 +40,10 @@ bool processorRuns(KernelForm form) {
       return __builtin_cpu_supports("sse2");
 #if defined(__x86_64__)
     case KernelForm::avx2:
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelForm::avx512vnni:
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
+      return processorHas(KernelForm::avx2) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
 #else
     // The 32-bit build keeps to SSE2: its few vector registers gain little
     // from the wider forms.
@@ -51,6 +56,21 @@ bool processorRuns(KernelForm form) {
 #else
   return form == KernelForm::portable;
 #endif
+}
+
+struct ProcessorForms {
+  bool runs[kKernelFormCount];
+  ProcessorForms() {
+    for (int32_t f = 0; f < kKernelFormCount; ++f) runs[f] = processorHas(static_cast<KernelForm>(f));
+  }
+};
+
+}  // namespace
+
+bool processorRuns(KernelForm form) {
+  static const ProcessorForms forms;
+  const int32_t f = static_cast<int32_t>(form);
+  return f >= 0 && f < kKernelFormCount && forms.runs[f];
 }
 
 KernelForm activeKernelForm() {
