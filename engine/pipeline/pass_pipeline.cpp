@@ -56,6 +56,14 @@ void setWidthKernel(RayKernel& kernel, double chain) {
 
 }  // namespace
 
+int32_t passSharpenGain(const RenderJob& job, int32_t pass) {
+  const RenderState& st = gRenderState;
+  const int32_t* p = job.parameters;
+  if (pass == 1) return sharpenGain(p[kSharpnessLeft], st.shape1, p[kLineWidthLeft]);
+  if (pass == 3) return sharpenGain(p[kSharpnessRight], st.shape2, p[kLineWidthRight]);
+  return 0;
+}
+
 bool previewToggleOff(const RenderJob& job) {
   return job.context && job.context->interactive && job.parameters[kPreviewToggle] == 0;
 }

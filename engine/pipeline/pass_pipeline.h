@@ -23,6 +23,10 @@ void renderStep(RenderJob& job);
 // A pipeline that runs renderStep pixel by pixel: the reference for tests.
 PassPipeline& referencePipeline();
 
+// The sharpening gain of pass 1 or 3 (after its width kernel); 0 for the
+// other passes.
+int32_t passSharpenGain(const RenderJob& job, int32_t pass);
+
 // True while a render inside the dialog shows the untouched source.
 bool previewToggleOff(const RenderJob& job);
 

@@ -247,6 +247,45 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, Fi
   }
 }
 
+class FastPipeline;
+
+// What a pass's rows need beyond the table: decided once per chunk of rows.
+struct PassWork {
+  RenderJob& job;
+  const Chunk& ch;
+  Stage stage;      // kernel passes: where the kernel's result goes, and whether it runs
+  int32_t gain;     // the sharpening passes' gain
+  bool read16;      // the source is read in 16 bits
+  int64_t pixels;   // of the whole target
+};
+
+// One row per pass: its kernel, the working buffers it reads and writes,
+// what a final render's padded copy of its input may overwrite, how much
+// work a band needs to be worth a thread, what a kept result of it depends
+// on besides its kernel and input, and its rows. The reference is renderStep.
+struct PassSpec {
+  int32_t kernel;       // KernelIndex, or kNoKernel
+  int32_t input;        // working buffer, or kSourceImage
+  int32_t output;       // working buffer, or kDestination
+  int32_t spare[3];     // buffers neither read nor written by this pass or a later one
+  int64_t bandPixels;
+  bool readsSource;     // reads the source itself, so buffer 0's 8-bit copy of a 16-bit source cannot stand in
+  bool keepsKernelResult;  // a preview keeps the kernel's result apart from the step after it
+  void (*resultKey)(const RenderJob& job, ReuseKey& key);
+  void (FastPipeline::*rows)(const PassWork& work, int32_t rowBegin, int32_t rowEnd);
+};
+
+constexpr int32_t kNoKernel = -1;
+constexpr int32_t kSourceImage = -1;
+constexpr int32_t kDestination = -1;
+
+void noResultKey(const RenderJob&, ReuseKey&) {}
+void gainKey(const RenderJob& job, ReuseKey& key) { key.add(int64_t{passSharpenGain(job, job.pass)}); }
+void firstToneKey(const RenderJob& job, ReuseKey& key) {
+  const int32_t* prm = job.parameters;
+  key.add(int64_t{prm[kLinesModeLeft]}).add(int64_t{prm[kDepthLeft]}).add(int64_t{prm[kColorize]});
+}
+
 class FastPipeline final : public PassPipeline {
  public:
   int32_t prepareRender(RenderJob& job) override {
@@ -303,94 +342,84 @@ class FastPipeline final : public PassPipeline {
     job.pass = pass;
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, job.height);
-    if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource) return;
-    const RenderState& st = gRenderState;
+    if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource || pass < 0 || pass >= kPassCount) return;
+    const PassSpec& spec = kPassTable[pass];
     src_.build(job, rowBegin, rowEnd);
     int16_t* const* buffers = job.buffers;
     int16_t* const oneBuffer[5] = {job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0]};
     if (inPlace_) buffers = oneBuffer;
-    const bool read16 = st.sixteenBit && !st.fitFlag;
-    const int32_t* prm = job.parameters;
-    const int64_t pixels = static_cast<int64_t>(job.width) * job.height;
+    const bool read16 = gRenderState.sixteenBit && !gRenderState.fitFlag;
 
     if (previewToggleOff(job)) {
       const Chunk ch{job, src_, nullptr, buffers};
       if (pass == 0) read16 ? copySourceRows<true>(ch, rowBegin, rowEnd) : copySourceRows<false>(ch, rowBegin, rowEnd);
       return;
     }
-    static constexpr int kKernelOfPass[kPassCount] = {-1, kW1, kF1, kW2, kF2, -1};
-    if (pass >= 1 && pass <= 4 && !gKernels[kKernelOfPass[pass]].dirty) return;
+    const bool kernelPass = spec.kernel != kNoKernel;
+    if (kernelPass && !gKernels[spec.kernel].dirty) return;
     // What a dirty kernel pass must still compute in this render.
-    int32_t gain = 0;
-    ReuseKey kept, result;
-    Stage stage{pass >= 1 && pass <= 4 ? buffers[pass] : nullptr, true};
-    if (reuse_.enabled() && stage.raw) {
-      const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
-      kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(kernel);
-      result = kept;
-      bool reusable = true;
-      if (pass == 1 || pass == 3) {
-        gain = pass == 1 ? sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft])
-                         : sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
-        result.add(int64_t{gain});
-        // Buffer 0 holds the 16-bit source only to 8 bits, and the
-        // sharpening reads the source itself.
-        reusable = pass == 3 || !read16;
-      } else if (pass == 2) {
-        result.add(int64_t{prm[kLinesModeLeft]}).add(int64_t{prm[kDepthLeft]}).add(int64_t{prm[kColorize]});
-      }
-      const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, reusable);
+    Stage stage{kernelPass ? buffers[spec.output] : nullptr, true};
+    if (reuse_.enabled() && kernelPass) {
+      ReuseKey kept;
+      kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(gKernels[spec.kernel]);
+      ReuseKey result = kept;
+      spec.resultKey(job, result);
+      const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, !(spec.readsSource && read16));
       if (plan == PreviewReuse::Plan::keep) return;
-      if (pass != 4 && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
+      if (spec.keepsKernelResult && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
       stage.run = plan == PreviewReuse::Plan::compute;
     }
-    const Chunk ch{job, src_, stage.run ? paddedFor(job, buffers, pass) : nullptr, buffers};
-    switch (pass) {
-      case 0: {
-        std::atomic<bool> changed{false};
-        inBands(job, rowBegin, rowEnd, kFinishBandPixels, [&](int32_t b, int32_t e) {
-          if (sourceRows(ch, read16, reuse_.enabled(), b, e)) changed = true;
-        });
-        reuse_.sourceRowsWritten(changed);
-        break;
-      }
-      case 1: {
-        if (!reuse_.enabled()) gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
-        inBands(job, rowBegin, rowEnd, kKernelBandPixels, [&](int32_t b, int32_t e) {
-          read16 ? firstWidthRows<true>(ch, stage, gain, b, e) : firstWidthRows<false>(ch, stage, gain, b, e);
-        });
-        break;
-      }
-      case 2: {
-        const ToneCurve curve(prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize]);
-        const double* table = left_.forCurve(curve, prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize], pixels);
-        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
-                [&](int32_t b, int32_t e) { firstFractalRows(ch, stage, curve, table, b, e); });
-        break;
-      }
-      case 3: {
-        if (!reuse_.enabled()) gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
-        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
-                [&](int32_t b, int32_t e) { secondWidthRows(ch, stage, gain, b, e); });
-        break;
-      }
-      case 4:
-        inBands(job, rowBegin, rowEnd, kKernelBandPixels,
-                [&](int32_t b, int32_t e) { secondFractalRows(ch, b, e); });
-        break;
-      case 5:
-        finish(job, ch, read16, pixels, rowBegin, rowEnd);
-        // Every pixel of this pass would clear the four flags; nothing in the
-        // pass reads them, so clearing once after the rows is the same.
-        for (RayKernel& kernel : gKernels) kernel.dirty = 0;
-        // A final render's copy is large and the next render is far away.
-        if (!reuse_.enabled() && rowEnd == job.height) padded_.release();
-        break;
-      default:
-        break;
-    }
-    if (reuse_.enabled() && pass >= 1 && pass <= 4 && !stopped_) reuse_.rowsDone(pass, rowBegin, rowEnd);
+    const Chunk ch{job, src_, stage.run ? paddedFor(job, buffers, spec) : nullptr, buffers};
+    const PassWork work{job, ch, stage, passSharpenGain(job, pass), read16,
+                        static_cast<int64_t>(job.width) * job.height};
+    (this->*spec.rows)(work, rowBegin, rowEnd);
+    if (reuse_.enabled() && kernelPass && !stopped_) reuse_.rowsDone(pass, rowBegin, rowEnd);
   }
+
+  // Pass 0: the source to buffer 0.
+  void sourcePass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    std::atomic<bool> changed{false};
+    inBands(w.job, rowBegin, rowEnd, kPassTable[0].bandPixels, [&](int32_t b, int32_t e) {
+      if (sourceRows(w.ch, w.read16, reuse_.enabled(), b, e)) changed = true;
+    });
+    reuse_.sourceRowsWritten(changed);
+  }
+
+  void firstWidthPass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    inBands(w.job, rowBegin, rowEnd, kPassTable[1].bandPixels, [&](int32_t b, int32_t e) {
+      w.read16 ? firstWidthRows<true>(w.ch, w.stage, w.gain, b, e) : firstWidthRows<false>(w.ch, w.stage, w.gain, b, e);
+    });
+  }
+
+  void firstFractalPass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    const int32_t* prm = w.job.parameters;
+    const ToneCurve curve(prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize]);
+    const double* table = left_.forCurve(curve, prm[kLinesModeLeft], prm[kDepthLeft], prm[kColorize], w.pixels);
+    inBands(w.job, rowBegin, rowEnd, kPassTable[2].bandPixels,
+            [&](int32_t b, int32_t e) { firstFractalRows(w.ch, w.stage, curve, table, b, e); });
+  }
+
+  void secondWidthPass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    inBands(w.job, rowBegin, rowEnd, kPassTable[3].bandPixels,
+            [&](int32_t b, int32_t e) { secondWidthRows(w.ch, w.stage, w.gain, b, e); });
+  }
+
+  void secondFractalPass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    inBands(w.job, rowBegin, rowEnd, kPassTable[4].bandPixels,
+            [&](int32_t b, int32_t e) { secondFractalRows(w.ch, b, e); });
+  }
+
+  // Pass 5, and the end of a render's kernels.
+  void finishPass(const PassWork& w, int32_t rowBegin, int32_t rowEnd) {
+    finish(w.job, w.ch, w.read16, w.pixels, rowBegin, rowEnd);
+    // Every pixel of this pass would clear the four flags; nothing in the
+    // pass reads them, so clearing once after the rows is the same.
+    for (RayKernel& kernel : gKernels) kernel.dirty = 0;
+    // A final render's copy is large and the next render is far away.
+    if (!reuse_.enabled() && rowEnd == w.job.height) padded_.release();
+  }
+
+  static const PassSpec kPassTable[kPassCount];
 
  private:
   template <typename Body>
@@ -421,7 +450,7 @@ class FastPipeline final : public PassPipeline {
     // reads 8 bits from a 16-bit image) but is harmless.
     finish.write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
     finish.mix = prm[kMix];
-    inBands(job, rowBegin, rowEnd, kFinishBandPixels,
+    inBands(job, rowBegin, rowEnd, kPassTable[5].bandPixels,
             [&](int32_t b, int32_t e) { finishRows(ch, curve, table, finish, b, e); });
   }
 
@@ -434,18 +463,18 @@ class FastPipeline final : public PassPipeline {
     return stride * (margin + 1) <= INT32_MAX / 2;
   }
 
-  const PaddedInput* paddedFor(const RenderJob& job, int16_t* const* buffers, int32_t pass) {
-    static constexpr int kKernelOfPass[kPassCount] = {-1, kW1, kF1, kW2, kF2, -1};
-    if (pass < 1 || pass > 4) return nullptr;
-    const RayKernel& kernel = gKernels[kKernelOfPass[pass]];
+  const PaddedInput* paddedFor(const RenderJob& job, int16_t* const* buffers, const PassSpec& spec) {
+    if (spec.kernel == kNoKernel) return nullptr;
+    const RayKernel& kernel = gKernels[spec.kernel];
     if (!kernel.dirty || !paddable(job, kernel)) return nullptr;
-    const int16_t* input = buffers[pass - 1];
+    const int32_t pass = job.pass;
+    const int16_t* input = buffers[spec.input];
     const int32_t margin = marginFor(kernel);
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
       // Every pass's samples are 0..255 but for rare settings, and far ray
       // steps wait on memory: bytes halve it (the copy falls back by itself).
-      if (!spareBuffers_ || !buildInSpareBuffers(job, input, pass, margin, PlaneSamples::bytesWhenInRange))
+      if (!spareBuffers_ || !buildInSpareBuffers(job, input, spec, margin, PlaneSamples::bytesWhenInRange))
         padded_.build(input, job.width, job.height, margin, PlaneSamples::bytesWhenInRange);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
@@ -455,11 +484,10 @@ class FastPipeline final : public PassPipeline {
 
   // The buffers of a final render that the padded copy of pass 1..4's input
   // may overwrite: neither the pass's input or output nor read later.
-  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, int32_t pass, int32_t margin,
+  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, const PassSpec& spec, int32_t margin,
                            PlaneSamples samples) {
-    static constexpr int kSpare[5][3] = {{}, {2, 3, 4}, {0, 3, 4}, {0, 1, 4}, {0, 1, 2}};
     static constexpr int kSpareInPlace[3] = {1, 2, 3};
-    const int* spareOf = inPlace_ ? kSpareInPlace : kSpare[pass];
+    const int* spareOf = inPlace_ ? kSpareInPlace : spec.spare;
     int16_t* const spare[3] = {job.buffers[spareOf[0]], job.buffers[spareOf[1]], job.buffers[spareOf[2]]};
     if (!spare[0] || !spare[1] || !spare[2]) return false;
     const size_t elements = 3 * static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
@@ -479,6 +507,16 @@ class FastPipeline final : public PassPipeline {
   bool stopped_ = false;
   ToneTable left_;
   ToneTable right_;
+};
+
+const PassSpec FastPipeline::kPassTable[kPassCount] = {
+    // kernel   input         output        spare      band pixels        source kept   result key    rows
+    {kNoKernel, kSourceImage, 0,            {},        kFinishBandPixels, false, false, noResultKey,  &FastPipeline::sourcePass},
+    {kW1,       0,            1,            {2, 3, 4}, kKernelBandPixels, true,  true,  gainKey,      &FastPipeline::firstWidthPass},
+    {kF1,       1,            2,            {0, 3, 4}, kKernelBandPixels, false, true,  firstToneKey, &FastPipeline::firstFractalPass},
+    {kW2,       2,            3,            {0, 1, 4}, kKernelBandPixels, false, true,  gainKey,      &FastPipeline::secondWidthPass},
+    {kF2,       3,            4,            {0, 1, 2}, kKernelBandPixels, false, false, noResultKey,  &FastPipeline::secondFractalPass},
+    {kNoKernel, 4,            kDestination, {},        kFinishBandPixels, true,  false, noResultKey,  &FastPipeline::finishPass},
 };
 
 }  // namespace

@@ -75,7 +75,7 @@ void renderStep(RenderJob& job) {
       break;
     case 1: {
       if (!smoothPixelReference(gKernels[kW1], row, column, buf[0], buf[1])) break;
-      const int32_t gain = sharpenGain(prm[kSharpnessLeft], st.shape1, prm[kLineWidthLeft]);
+      const int32_t gain = passSharpenGain(job, 1);
       for (int c = 0; c < 3; ++c) buf[1][i + c] = static_cast<int16_t>(sharpened(s[c], buf[1][i + c], gain) / 128);
       break;
     }
@@ -88,7 +88,7 @@ void renderStep(RenderJob& job) {
     }
     case 3: {
       if (!smoothPixelReference(gKernels[kW2], row, column, buf[2], buf[3])) break;
-      const int32_t gain = sharpenGain(prm[kSharpnessRight], st.shape2, prm[kLineWidthRight]);
+      const int32_t gain = passSharpenGain(job, 3);
       for (int c = 0; c < 3; ++c) {
         const int32_t t = buf[2][i + c] * 128;
         buf[3][i + c] = static_cast<int16_t>(sharpened(t, buf[3][i + c], gain) / 128);
