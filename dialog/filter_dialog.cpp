@@ -127,7 +127,7 @@ int16_t runFilterDialog(FilterContext& context, HINSTANCE instance, HWND owner) 
   if (!context.renderJob) return memFullErr;
   DialogSession session(context, *context.renderJob, instance);
   session.canvasState = &gFilterCanvasState;
-  Canvas* canvas = new (std::nothrow) Canvas(&gFilterCanvasState, instance, &session);
+  CanvasHolder canvas(new (std::nothrow) Canvas(&gFilterCanvasState, instance, &session));
   if (!canvas) return memFullErr;
 
   gOpenDialog = &session;
@@ -137,8 +137,7 @@ int16_t runFilterDialog(FilterContext& context, HINSTANCE instance, HWND owner) 
   context.render.interactive = nullptr;
   releaseProgressStrip(session);
   context.preview = nullptr;
-  canvas->dispose();
-  delete canvas;
+  canvas.reset();
   context.canvas = nullptr;
   gFilterCanvasState.ownerContext = nullptr;
   if (shown == -1) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/settings/settings_record.h"
+#include "platform/registry_key.h"
 #include "platform/registry_names.h"
 
 namespace lumivex {
@@ -14,17 +15,6 @@ constexpr DWORD kExportFolderCapacity = 400;
 // A registry value name has at most 16383 characters.
 constexpr DWORD kValueNameCapacity = 16384;
 char kEmptyClass[] = "";
-
-class KeyHolder {
- public:
-  KeyHolder() = default;
-  KeyHolder(const KeyHolder&) = delete;
-  KeyHolder& operator=(const KeyHolder&) = delete;
-  ~KeyHolder() {
-    if (key) RegCloseKey(key);
-  }
-  HKEY key = nullptr;
-};
 
 // The record bytes of a value known by name, when it is a binary value of
 // exactly one record; type and length are checked again on the read itself,
@@ -68,31 +58,30 @@ LONG readValueAt(HKEY key, DWORD index, PresetValue& value) {
 }  // namespace
 
 LONG presetStore(const char* keyPath, PresetValue& value, int operation) {
-  KeyHolder holder;
-  LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &holder.key);
+  RegistryKey holder;
+  LONG result = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, holder.receive());
   if (result != ERROR_SUCCESS) return result;
   if (operation == kDeletePreset) {
-    RegCloseKey(holder.key);
-    holder.key = nullptr;
-    result = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_ALL_ACCESS, &holder.key);
+    holder.close();
+    result = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_ALL_ACCESS, holder.receive());
     if (result != ERROR_SUCCESS) return result;
-    return RegDeleteValueA(holder.key, value.name.c_str());
+    return RegDeleteValueA(holder.get(), value.name.c_str());
   }
-  if (operation >= 1) return readValueAt(holder.key, DWORD(operation - 1), value);
-  return readValueData(holder.key, value);
+  if (operation >= 1) return readValueAt(holder.get(), DWORD(operation - 1), value);
+  return readValueData(holder.get(), value);
 }
 
 std::vector<PresetValue> enumeratePresetValues(const char* keyPath, int limit) {
   std::vector<PresetValue> values;
-  KeyHolder holder;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &holder.key) != ERROR_SUCCESS) return values;
+  RegistryKey holder;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, holder.receive()) != ERROR_SUCCESS) return values;
   // A value too long for a preset is listed all the same; one that vanished
   // between enumeration and read is skipped. Only the end of the key (or a
   // failing key) ends the walk.
   for (DWORD index = 0; int(values.size()) < limit; ++index) {
     PresetValue value;
-    if (nameAt(holder.key, index, value.name) != ERROR_SUCCESS) break;
-    if (readValueData(holder.key, value) == ERROR_SUCCESS) values.push_back(value);
+    if (nameAt(holder.get(), index, value.name) != ERROR_SUCCESS) break;
+    if (readValueData(holder.get(), value) == ERROR_SUCCESS) values.push_back(value);
   }
   return values;
 }
@@ -105,21 +94,21 @@ std::vector<UserEntry> userEntries(const std::vector<PresetValue>& values) {
 }
 
 LONG writePreset(const char* keyPath, const char* name, const uint8_t* record) {
-  KeyHolder holder;
+  RegistryKey holder;
   DWORD disposition = 0;
   LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, kEmptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                nullptr, &holder.key, &disposition);
+                                nullptr, holder.receive(), &disposition);
   if (result != ERROR_SUCCESS) return result;
-  return RegSetValueExA(holder.key, name, 0, REG_BINARY, record, kRecordLength);
+  return RegSetValueExA(holder.get(), name, 0, REG_BINARY, record, kRecordLength);
 }
 
 bool readExportFolder(std::string& folder) {
   folder.clear();
-  KeyHolder holder;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, KEY_READ, &holder.key) != ERROR_SUCCESS) return false;
+  RegistryKey holder;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, KEY_READ, holder.receive()) != ERROR_SUCCESS) return false;
   char text[kExportFolderCapacity + 1] = {};
   DWORD type = 0, length = kExportFolderCapacity;
-  if (RegQueryValueExA(holder.key, kExportFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &length) !=
+  if (RegQueryValueExA(holder.get(), kExportFolderValue, nullptr, &type, reinterpret_cast<BYTE*>(text), &length) !=
       ERROR_SUCCESS)
     return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
@@ -137,13 +126,13 @@ bool readExportFolder(std::string& folder) {
 }
 
 LONG writeExportFolder(const std::string& folder) {
-  KeyHolder holder;
+  RegistryKey holder;
   DWORD disposition = 0;
   LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, kEmptyClass, REG_OPTION_NON_VOLATILE,
-                                KEY_ALL_ACCESS, nullptr, &holder.key, &disposition);
+                                KEY_ALL_ACCESS, nullptr, holder.receive(), &disposition);
   if (result != ERROR_SUCCESS) return result;
   // Stored without its terminating zero, as the other values of this key.
-  return RegSetValueExA(holder.key, kExportFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.data()),
+  return RegSetValueExA(holder.get(), kExportFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.data()),
                         DWORD(folder.size()));
 }
 

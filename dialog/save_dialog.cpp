@@ -62,7 +62,7 @@ void initSaveDialog(HWND dialog) {
   state.window = dialog;
   state.backgroundSkin = gSave.filterState ? gSave.filterState->backgroundSkin : nullptr;
   gSave.canvas->createBackBuffer(dialog);
-  state.currentDc = GetDC(dialog);
+  const CurrentDcScope measuring(state, dialog, DcKind::plain);
 
   HWND names = GetDlgItem(dialog, kNameControl);
   for (const PresetValue& value : enumeratePresetValues(gSave.keyPath))
@@ -76,8 +76,6 @@ void initSaveDialog(HWND dialog) {
 
   const std::string offered = offeredSaveName(gSave.presetName);
   SendMessageA(names, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(offered.c_str()));
-  ReleaseDC(dialog, state.currentDc);
-  state.currentDc = nullptr;
 }
 
 void paintSaveDialog(HWND dialog) {
@@ -245,9 +243,9 @@ void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
   std::snprintf(gSave.presetName, sizeof gSave.presetName, "%s",
                 gPresetList.entryText(session.canvas->presetIndex).c_str());
 
-  Canvas* canvas = new (std::nothrow) Canvas(&gSaveCanvasState, session.instance, nullptr);
+  CanvasHolder canvas(new (std::nothrow) Canvas(&gSaveCanvasState, session.instance, nullptr));
   if (!canvas) return;
-  gSave.canvas = canvas;
+  gSave.canvas = canvas.get();
   gSave.filterState = session.canvasState;
   gSave.keyPath = session.context.keyPath;
   gSave.deleteRequest = 0;
@@ -263,8 +261,7 @@ void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
       savePreset(session, listId);
     }
   }
-  canvas->dispose();
-  delete canvas;
+  canvas.reset();
   gSave.canvas = nullptr;
 }
 

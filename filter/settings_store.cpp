@@ -7,6 +7,7 @@
 #include "abi/plugin_abi.h"
 #include "engine/presets/factory_presets.h"
 #include "engine/settings/descriptor_integers.h"
+#include "platform/registry_key.h"
 
 namespace lumivex {
 
@@ -75,13 +76,12 @@ bool readDescriptorRecord(FilterContext& context, PIDescriptorParameters& params
 }  // namespace
 
 void writeLastUsed(const char* keyPath, const uint8_t* record) {
-  HKEY key = nullptr;
+  RegistryKey key;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, kEmptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key, &disposition) != ERROR_SUCCESS)
+                      key.receive(), &disposition) != ERROR_SUCCESS)
     return;
-  RegSetValueExA(key, "Last Used", 0, REG_BINARY, record, kRecordLength);
-  RegCloseKey(key);
+  RegSetValueExA(key.get(), "Last Used", 0, REG_BINARY, record, kRecordLength);
 }
 
 void loadStartRecord(FilterContext& context) {

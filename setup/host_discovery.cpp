@@ -30,11 +30,9 @@ bool folderExists(const std::string& folder) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-HKEY HostDiscovery::openKey(HKEY hive, const std::string& path) const {
-  HKEY key = nullptr;
+void HostDiscovery::openKey(HKEY hive, const std::string& path, RegistryKey& key) const {
   const REGSAM access = view64_ ? KEY_READ | KEY_WOW64_64KEY : KEY_READ;
-  if (RegOpenKeyExA(hive, path.c_str(), 0, access, &key) != ERROR_SUCCESS) return nullptr;
-  return key;
+  if (RegOpenKeyExA(hive, path.c_str(), 0, access, key.receive()) != ERROR_SUCCESS) key.close();
 }
 
 void HostDiscovery::scanValues(HKEY hive, HKEY key, const std::string& keyPath, const char* productWord) {
@@ -66,15 +64,16 @@ void HostDiscovery::scanHive(HKEY hive, const std::string& startPath, const char
   };
   std::vector<Level> stack;
   std::string path = startPath;
-  HKEY key = openKey(hive, path);
+  RegistryKey key;
+  openKey(hive, path, key);
   if (!key) return;
-  scanValues(hive, key, path, productWord);
+  scanValues(hive, key.get(), path, productWord);
   DWORD subkeyIndex = 0;
   for (;;) {
     char name[kSubkeyChars];
     DWORD nameLength = kSubkeyChars;
     const LONG result =
-        key ? RegEnumKeyExA(key, subkeyIndex, name, &nameLength, nullptr, nullptr, nullptr, nullptr)
+        key ? RegEnumKeyExA(key.get(), subkeyIndex, name, &nameLength, nullptr, nullptr, nullptr, nullptr)
             : ERROR_NO_MORE_ITEMS;
     if (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
       const size_t childLength = path.size() + 1 + nameLength;
@@ -85,21 +84,19 @@ void HostDiscovery::scanHive(HKEY hive, const std::string& startPath, const char
       stack.push_back({subkeyIndex, path.size()});
       path += '\\';
       path.append(name, nameLength);
-      RegCloseKey(key);
-      key = openKey(hive, path);
-      if (key) scanValues(hive, key, path, productWord);
+      openKey(hive, path, key);
+      if (key) scanValues(hive, key.get(), path, productWord);
       subkeyIndex = 0;
       continue;
     }
     // No more subkeys, or a failure that ends them: back to the parent.
-    if (key) RegCloseKey(key);
-    key = nullptr;
+    key.close();
     if (stack.empty()) return;
     const Level parent = stack.back();
     stack.pop_back();
     path.resize(parent.pathLength);
     subkeyIndex = parent.subkeyIndex + 1;
-    key = openKey(hive, path);
+    openKey(hive, path, key);
   }
 }
 
@@ -110,14 +107,13 @@ void HostDiscovery::ScanHostKeys(const char* topKey, const char* vendorKey, cons
 }
 
 std::optional<std::string> ReadAppFolder(HKEY hive, const char* key, const char* subkey) {
-  HKEY opened = nullptr;
+  RegistryKey opened;
   const std::string path = std::string(key) + "\\" + subkey;
-  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, opened.receive()) != ERROR_SUCCESS) return std::nullopt;
   char data[kValueBytes + 1];
   DWORD length = kValueBytes;
   DWORD type = 0;
-  const LONG result = RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
-  RegCloseKey(opened);
+  const LONG result = RegQueryValueExA(opened.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
   if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   return appFolderFromCommand(registryStringText(data, length));
 }

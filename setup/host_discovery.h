@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/registry_key.h"
 #include "setup/core/host_folders.h"
 
 namespace lumivex::setup {
@@ -32,7 +33,7 @@ class HostDiscovery {
  private:
   void scanHive(HKEY hive, const std::string& startPath, const char* productWord);
   void scanValues(HKEY hive, HKEY key, const std::string& keyPath, const char* productWord);
-  HKEY openKey(HKEY hive, const std::string& path) const;
+  void openKey(HKEY hive, const std::string& path, RegistryKey& key) const;  // closed when it fails
   void traceFolder(const std::string& origin, const std::string& passed);
 
   HostFolderList list_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/registry_key.h"
 #include "setup/core/setup_options.h"
 #include "setup/host_discovery.h"
 #include "setup/install_trace.h"
@@ -46,12 +47,11 @@ std::string placeSetupCopy(InstalledItems& items, InstallTrace* trace) {
 }
 
 void forgetInstalledItem(const std::string& path) {
-  HKEY record = nullptr;
+  RegistryKey record;
   const std::string key = std::string(kUninstallEntryKey) + "\\" + kInstalledFilesSubkey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &record) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, record.receive()) != ERROR_SUCCESS)
     return;
-  RegDeleteValueA(record, path.c_str());
-  RegCloseKey(record);
+  RegDeleteValueA(record.get(), path.c_str());
 }
 
 void report(bool silent, const std::string& text, UINT icon) {

@@ -1,5 +1,7 @@
 #include "setup/registry_values.h"
 
+#include "platform/registry_key.h"
+
 namespace lumivex::setup {
 
 const char kInstalledFilesSubkey[] = "Installed Files";
@@ -13,13 +15,12 @@ const char kKindFolder[] = "folder";
 
 void writeValue(HKEY hive, REGSAM view, const char* keyPath, const char* name, const void* data, DWORD length,
                 bool asText) {
-  HKEY key = nullptr;
+  RegistryKey key;
   char emptyClass[] = "";
-  if (RegCreateKeyExA(hive, keyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | view, nullptr, &key,
+  if (RegCreateKeyExA(hive, keyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | view, nullptr, key.receive(),
                       nullptr) != ERROR_SUCCESS)
     return;
-  RegSetValueExA(key, name, 0, asText ? REG_SZ : REG_BINARY, static_cast<const BYTE*>(data), length);
-  RegCloseKey(key);
+  RegSetValueExA(key.get(), name, 0, asText ? REG_SZ : REG_BINARY, static_cast<const BYTE*>(data), length);
 }
 
 void writeText(HKEY key, const char* name, const std::string& text) {
@@ -38,37 +39,35 @@ void WriteMachineValue(const char* key, const char* name, const void* data, DWOR
 }
 
 bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninstallProgram) {
-  HKEY entry = nullptr;
+  RegistryKey entry;
   char emptyClass[] = "";
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallEntryKey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS | k32BitView, nullptr, &entry, nullptr) != ERROR_SUCCESS)
+                      KEY_ALL_ACCESS | k32BitView, nullptr, entry.receive(), nullptr) != ERROR_SUCCESS)
     return false;
-  HKEY record = nullptr;
-  bool ok = RegCreateKeyExA(entry, kInstalledFilesSubkey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS | k32BitView, nullptr, &record, nullptr) == ERROR_SUCCESS;
+  RegistryKey record;
+  bool ok = RegCreateKeyExA(entry.get(), kInstalledFilesSubkey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS | k32BitView, nullptr, record.receive(), nullptr) == ERROR_SUCCESS;
   if (ok) {
-    for (const std::string& folder : items.folders) writeText(record, folder.c_str(), kKindFolder);
-    for (const std::string& file : items.files) writeText(record, file.c_str(), kKindFile);
-    RegCloseKey(record);
+    for (const std::string& folder : items.folders) writeText(record.get(), folder.c_str(), kKindFolder);
+    for (const std::string& file : items.files) writeText(record.get(), file.c_str(), kKindFile);
   }
   const std::string quoted = "\"" + uninstallProgram + "\"";
-  writeText(entry, "DisplayName", kUninstallEntryName);
-  writeText(entry, "UninstallString", quoted + " /UNINSTALL");
-  writeText(entry, "QuietUninstallString", quoted + " /UNINSTALL /S");
-  writeText(entry, "DisplayIcon", uninstallProgram);
-  writeText(entry, "DisplayVersion", "2.51");
-  writeText(entry, "Publisher", kUninstallEntryName);
+  writeText(entry.get(), "DisplayName", kUninstallEntryName);
+  writeText(entry.get(), "UninstallString", quoted + " /UNINSTALL");
+  writeText(entry.get(), "QuietUninstallString", quoted + " /UNINSTALL /S");
+  writeText(entry.get(), "DisplayIcon", uninstallProgram);
+  writeText(entry.get(), "DisplayVersion", "2.51");
+  writeText(entry.get(), "Publisher", kUninstallEntryName);
   const DWORD one = 1;
-  RegSetValueExA(entry, "NoModify", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegSetValueExA(entry, "NoRepair", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegCloseKey(entry);
+  RegSetValueExA(entry.get(), "NoModify", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegSetValueExA(entry.get(), "NoRepair", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
   return ok;
 }
 
 bool readInstalledItems(InstalledItems& items) {
-  HKEY record = nullptr;
+  RegistryKey record;
   const std::string path = std::string(kUninstallEntryKey) + "\\" + kInstalledFilesSubkey;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | k32BitView, &record) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | k32BitView, record.receive()) != ERROR_SUCCESS)
     return false;
   for (DWORD index = 0;; ++index) {
     char name[MAX_PATH + 1];
@@ -77,7 +76,7 @@ bool readInstalledItems(InstalledItems& items) {
     DWORD kindLength = sizeof kind - 1;
     DWORD type = 0;
     const LONG result =
-        RegEnumValueA(record, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(kind), &kindLength);
+        RegEnumValueA(record.get(), index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(kind), &kindLength);
     if (result == ERROR_MORE_DATA) continue;  // not a record of ours
     if (result != ERROR_SUCCESS) break;
     if (type != REG_SZ) continue;
@@ -86,18 +85,16 @@ bool readInstalledItems(InstalledItems& items) {
     if (lstrcmpA(kind, kKindFile) == 0) items.files.push_back(path);
     if (lstrcmpA(kind, kKindFolder) == 0) items.folders.push_back(path);
   }
-  RegCloseKey(record);
   return true;
 }
 
 bool deleteUninstallEntry() {
-  HKEY parent = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallParentKey, 0, KEY_ALL_ACCESS | k32BitView, &parent) != ERROR_SUCCESS)
+  RegistryKey parent;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallParentKey, 0, KEY_ALL_ACCESS | k32BitView, parent.receive()) != ERROR_SUCCESS)
     return false;
   const std::string record = std::string(kUninstallEntryName) + "\\" + kInstalledFilesSubkey;
-  RegDeleteKeyA(parent, record.c_str());
-  const bool ok = RegDeleteKeyA(parent, kUninstallEntryName) == ERROR_SUCCESS;
-  RegCloseKey(parent);
+  RegDeleteKeyA(parent.get(), record.c_str());
+  const bool ok = RegDeleteKeyA(parent.get(), kUninstallEntryName) == ERROR_SUCCESS;
   return ok;
 }
 

@@ -9,8 +9,8 @@
 #include "setup/core/module_builds.h"
 #include "setup/core/setup_options.h"
 #include "setup/host_discovery.h"
-#include "setup/installation.h"
 #include "setup/install_trace.h"
+#include "setup/installation.h"
 #include "setup/product_selector.h"
 #include "toolkit/canvas.h"
 #include "toolkit/jancor.h"
@@ -163,10 +163,10 @@ void initialise(HWND window) {
   d.canvasState.hintRect = {20, kSkinHeight - 19, 16 + 565 - 130, 321};
 
   for (JElement*& element : d.elements) element = nullptr;
-  d.canvasState.currentDc = toolkitWindowDc(window);
-  createElements();
-  ReleaseDC(window, d.canvasState.currentDc);
-  d.canvasState.currentDc = nullptr;
+  {
+    const CurrentDcScope measuring(d.canvasState, window, DcKind::toolkit);
+    createElements();
+  }
 
   d.browser = {};
   d.browser.hwndOwner = window;
@@ -302,9 +302,7 @@ void widgetCommand(HWND window, WPARAM command) {
   }
 }
 
-}  // namespace
-
-INT_PTR CALLBACK SetupDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SetupDialogState& d = dialog();
   if (d.canvas && d.canvasState.window == window && d.canvas->dispatchMouse(window, message, wParam, lParam))
     return 1;
@@ -327,6 +325,22 @@ INT_PTR CALLBACK SetupDialog(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
+}  // namespace
+
+// No exception crosses into the system's dialog loop: the dialog ends as if
+// cancelled, unless the installation had already completed.
+INT_PTR CALLBACK SetupDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return handleMessage(window, message, wParam, lParam);
+  } catch (...) {
+    SetupDialogState& d = dialog();
+    d.canvasState.currentDc = nullptr;
+    d.exitCode = d.installed ? kExitInstalled : kExitCancelled;
+    EndDialog(window, 0);
+    return 1;
+  }
+}
+
 int runSetupDialog(HINSTANCE instance, InstallTrace* trace) {
   SetupDialogState& d = dialog();
   d.instance = instance;
@@ -334,14 +348,14 @@ int runSetupDialog(HINSTANCE instance, InstallTrace* trace) {
   HostDiscovery discovery(trace);
   d.discovery = &discovery;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  d.canvas = new Canvas(&d.canvasState, instance, nullptr);
+  CanvasHolder canvas(new Canvas(&d.canvasState, instance, nullptr));
+  d.canvas = canvas.get();
   const INT_PTR result = DialogBoxParamA(instance, "MAIN", nullptr, SetupDialog, 0);
   if (result != 0) {
     MessageBoxA(nullptr, "E", nullptr, MB_OK);
     d.exitCode = kExitCancelled;
   }
-  d.canvas->dispose();
-  delete d.canvas;
+  canvas.reset();
   d.canvas = nullptr;
   d.discovery = nullptr;
   CoUninitialize();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/registry_key.h"
 #include "platform/registry_names.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/jelement.h"
@@ -82,14 +83,13 @@ void recordPluginsDir(HINSTANCE module) {
   GetModuleFileNameA(module, path, sizeof path);
   path[sizeof path - 1] = '\0';
   cutToFolder(path);
-  HKEY key = nullptr;
+  RegistryKey key;
   char emptyClass[] = "";
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kMakerKeyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+                      nullptr, key.receive(), nullptr) != ERROR_SUCCESS)
     return;
-  RegSetValueExA(key, "PluginsDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+  RegSetValueExA(key.get(), "PluginsDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
                  static_cast<DWORD>(lstrlenA(path)));
-  RegCloseKey(key);
 }
 
 HFONT makeFont(bool underlined) {

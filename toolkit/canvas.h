@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace lumivex {
 
@@ -89,5 +90,35 @@ class Canvas {
 
 // A window DC prepared as the toolkit draws: normal font, transparent text.
 HDC toolkitWindowDc(HWND window);
+
+// A canvas disposed of and freed at scope end (or when reset).
+struct CanvasDisposal {
+  void operator()(Canvas* canvas) const {
+    canvas->dispose();
+    delete canvas;
+  }
+};
+using CanvasHolder = std::unique_ptr<Canvas, CanvasDisposal>;
+
+// While it lives, the state's current DC is a DC of `window` (as GetDC gives
+// it, or prepared as the toolkit draws), so elements created meanwhile can
+// measure text; released at scope end.
+enum class DcKind { plain, toolkit };
+class CurrentDcScope {
+ public:
+  CurrentDcScope(CanvasState& state, HWND window, DcKind kind) : state_(state), window_(window) {
+    state_.currentDc = kind == DcKind::toolkit ? toolkitWindowDc(window) : GetDC(window);
+  }
+  ~CurrentDcScope() {
+    if (state_.currentDc) ReleaseDC(window_, state_.currentDc);
+    state_.currentDc = nullptr;
+  }
+  CurrentDcScope(const CurrentDcScope&) = delete;
+  CurrentDcScope& operator=(const CurrentDcScope&) = delete;
+
+ private:
+  CanvasState& state_;
+  HWND window_;
+};
 
 }  // namespace lumivex

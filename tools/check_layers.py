@@ -23,12 +23,12 @@ ALLOWED = {
                         "engine/rows", "engine/simd", "platform", "abi"],
     "imageio": ["platform"],
     "cli": ["engine", "imageio", "platform"],
-    "toolkit": ["platform/registry_names.h"],
+    "toolkit": ["platform/registry_names.h", "platform/registry_key.h"],
     "dialog/preview": ["toolkit", "engine"],
     "dialog": ["toolkit", "engine", "filter", "abi", "platform"],
     "filter": ["engine", "abi", "platform"],
     "setup/core": ["engine/presets"],
-    "setup": ["toolkit", "platform/registry_names.h"],
+    "setup": ["toolkit", "platform/registry_names.h", "platform/registry_key.h"],
     "testhost": ["abi", "engine/settings", "imageio"],
 }
 

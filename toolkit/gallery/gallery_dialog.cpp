@@ -20,7 +20,7 @@ const char kTitle[] = "Lumivex toolkit gallery";
 struct GalleryRun {
   HINSTANCE module = nullptr;
   GalleryOptions options;
-  Canvas* canvas = nullptr;
+  CanvasHolder canvas;
   GalleryEvents events;
 };
 
@@ -100,12 +100,12 @@ void onInit(HWND window) {
   SetWindowPos(window, nullptr, 40, 40, frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER);
 
   CanvasState* s = r.canvas->state;
-  s->currentDc = GetDC(window);
-  const RECT hint = {70, 301, 440, 317};
-  r.canvas->attach(window, 117, 120, &hint);
-  createElements(s);
-  ReleaseDC(window, s->currentDc);
-  s->currentDc = nullptr;
+  {
+    const CurrentDcScope measuring(*s, window, DcKind::plain);
+    const RECT hint = {70, 301, 440, 317};
+    r.canvas->attach(window, 117, 120, &hint);
+    createElements(s);
+  }
 
   if (r.options.announceAfterMs > 0) SetTimer(window, kAnnounceTimer, static_cast<UINT>(r.options.announceAfterMs), nullptr);
   if (r.options.closeAfterMs > 0) SetTimer(window, kCloseTimer, static_cast<UINT>(r.options.closeAfterMs), nullptr);
@@ -152,11 +152,7 @@ INT_PTR CALLBACK galleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       KillTimer(window, kAnnounceTimer);
       KillTimer(window, kCloseTimer);
-      if (r.canvas) {
-        r.canvas->dispose();
-        delete r.canvas;
-        r.canvas = nullptr;
-      }
+      r.canvas.reset();
       if (r.options.quitOnClose) PostQuitMessage(0);
       return TRUE;
   }
@@ -187,14 +183,11 @@ HWND createGallery(HINSTANCE module, const GalleryOptions& options) {
   r.module = module;
   r.options = options;
   r.events = {};
-  r.canvas = new Canvas(&galleryCanvasState(), module, nullptr);
+  r.canvas.reset(new Canvas(&galleryCanvasState(), module, nullptr));
   const std::vector<WORD> words = dialogTemplate(options.framed);
   HWND window = CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), nullptr,
                                            galleryProc, 0);
-  if (!window && r.canvas) {
-    delete r.canvas;
-    r.canvas = nullptr;
-  }
+  if (!window) r.canvas.reset();
   return window;
 }
 
