@@ -170,16 +170,21 @@ class BenchDialog : public InteractiveHost {
     unpackRecord(record, values_);
   }
   PreviewSurface& preview() override { return surface_; }
+  void renderStarting() override {}
   void advanceProgress(int32_t) override {}
   int pollInput() override { return 0; }
-  bool takePreviewOnRequest() override { return false; }
-  void setPreviewToggleOn() override { values_[0] = 2; }
-  bool hasCanvas() override { return true; }
-  int32_t widgetValue(int element) override { return values_[element]; }
-  void setWidgetValue(int element, int32_t value) override { values_[element] = value; }
-  void setScaleSelectorsInput(bool) override {}
-  void syncView() override {}
   void renderFinished() override {}
+  bool readControls(const uint8_t* layout, int32_t* parameters) override {
+    forEachLayoutField(layout, [&](int element) { parameters[element] = values_[element]; });
+    return true;
+  }
+  void showParameters(const uint8_t* layout, const int32_t* parameters) override {
+    forEachLayoutField(layout, [&](int element) { values_[element] = parameters[element]; });
+  }
+  void syncView(ViewState&) override {}
+  void allowViewChanges(bool) override {}
+  // A control moved by the user.
+  void change(int field, int32_t delta) { values_[field] += delta; }
   void requestRepaint() override {}
   uint32_t tickCount() override { return 0; }
   static Image* sourceTile;
@@ -203,14 +208,14 @@ struct Change {
 // A dialog session on `image` at `scale`: the first render, then one change
 // of each kind (alternately up and down, best of `runs`).
 void previewSession(const Image& image, int32_t scale, int runs, const std::vector<Change>& changes) {
-  gRenderState = RenderState{};
+  RenderState state;
   resetKernelsForRun();
-  gRenderState.imageWidth = image.width;
-  gRenderState.imageHeight = image.height;
-  const PreviewGeometry geometry = computePreviewGeometry(image.width, image.height, gRenderState.previewWidth);
-  gRenderState.previewWidth = geometry.previewWidth;
-  gRenderState.fitFactor = geometry.fitFactor;
-  gRenderState.previewScale = scale;
+  state.imageWidth = image.width;
+  state.imageHeight = image.height;
+  const PreviewGeometry geometry = computePreviewGeometry(image.width, image.height, state.previewWidth);
+  state.previewWidth = geometry.previewWidth;
+  state.fitFactor = geometry.fitFactor;
+  state.view.previewScale = scale;
 
   HostImage host;
   host.inData = image.data.data();
@@ -225,9 +230,10 @@ void previewSession(const Image& image, int32_t scale, int runs, const std::vect
   context->planes = image.planes;
   context->host = &host;
   context->interactive = &dialog;
+  context->state = &state;
   initRenderJob(*job, context.get());
   WorkingBuffers buffers;
-  if (!buffers.allocate(gRenderState.previewWidth, geometry.previewWidth, kPreviewHeight)) {
+  if (!buffers.allocate(state.previewWidth, geometry.previewWidth, kPreviewHeight)) {
     std::fprintf(stderr, "lumivex_bench: out of memory\n");
     std::exit(1);
   }
@@ -245,7 +251,7 @@ void previewSession(const Image& image, int32_t scale, int runs, const std::vect
     double prepare = 0, passes[kPassCount] = {};
     for (int i = 0; i < runs; ++i) {
       const int32_t sign = i % 2 == 0 ? 1 : -1;
-      dialog.setWidgetValue(c.field, dialog.widgetValue(c.field) + sign * c.delta);
+      dialog.change(c.field, sign * c.delta);
       const Stopwatch watch;
       runRender(*job, timed);
       const Timing t = watch.read();

@@ -55,7 +55,7 @@ void chooseScale(DialogSession& session, int32_t scale, int offA, int offB) {
       other->value = 0;
       other->redraw();
     }
-  gRenderState.previewScale = scale;
+  session.renderState().view.previewScale = scale;
   session.job.forceRender = 1;
 }
 

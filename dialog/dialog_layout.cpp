@@ -67,8 +67,8 @@ void createViewElements(DialogSession& session, int c, int level) {
   const int nw = gDialog.navigatorWidth, nh = gDialog.navigatorHeight;
   new JSelector(s, c + 208, 557, 80, 13, kCheckboxSkin, offsets(21, 0), "Preview", -3, "Preview",
                 kPreviewToggleCommand, 0);
-  session.navigator = new JNavigator(s, {c + 25, 17, c + 25 + nw, 17 + nh}, c, gRenderState.imageWidth,
-                                     gRenderState.imageHeight);
+  session.navigator = new JNavigator(s, {c + 25, 17, c + 25 + nw, 17 + nh}, c, session.renderState().imageWidth,
+                                     session.renderState().imageHeight);
   JSelector* scale100 = scaleSelector(s, c + 35 + nw, 77, "100%", kScale100Command);
   scaleSelector(s, c + 205, nh + 33, "200%", kScale200Command)->setShown(false);
   JSelector* scale50 = scaleSelector(s, c + 35 + nw, 57, "50%", kScale50Command);
@@ -81,7 +81,7 @@ void createViewElements(DialogSession& session, int c, int level) {
     fit->setShown(false);
   }
   fit->setPackedValue(2);
-  gRenderState.previewScale = kScaleFit;
+  session.renderState().view.previewScale = kScaleFit;
 }
 
 void createSettingElements(CanvasState* s, int c) {
@@ -126,7 +126,7 @@ void createCommandElements(DialogSession& session, int c) {
   PreviewImage image;
   if (context.render.host) image.host = *context.render.host;
   image.planes = context.render.planes;
-  image.sixteenBit = gRenderState.sixteenBit != 0;
+  image.sixteenBit = session.renderState().sixteenBit != 0;
   image.fitFactor = context.fitFactor;
   image.previewWidth = c;
   session.previewElement = new JPreview(s, {5, 17, c + 5, 617}, kMeterRect, image, &session);
@@ -157,8 +157,8 @@ void placeWindow(HWND window, int c, int screenWidth, int screenHeight) {
 void initFilterDialog(DialogSession& session) {
   HWND window = session.window;
   CanvasState* s = session.canvasState;
-  const int c = gRenderState.previewWidth;
-  const int imageWidth = gRenderState.imageWidth, imageHeight = gRenderState.imageHeight;
+  const int c = session.renderState().previewWidth;
+  const int imageWidth = session.renderState().imageWidth, imageHeight = session.renderState().imageHeight;
 
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
   // Held here, not only in the canvas's slot, so that it is released whatever
@@ -182,7 +182,7 @@ void initFilterDialog(DialogSession& session) {
   createSettingElements(s, c);
   if (session.context.render.host)
     session.navigator->fillThumbnail(*session.context.render.host, session.context.render.planes,
-                                     gRenderState.sixteenBit != 0);
+                                     session.renderState().sixteenBit != 0);
   createCommandElements(session, c);
   session.context.render.interactive = &session;
 
@@ -193,7 +193,7 @@ void initFilterDialog(DialogSession& session) {
   fillPresetList(session, kPresetListControl);
 
   s->currentDc = nullptr;
-  SetWindowTextA(window, dialogTitle(gRenderState.sixteenBit != 0).c_str());
+  SetWindowTextA(window, dialogTitle(session.renderState().sixteenBit != 0).c_str());
   // Without its buffers the preview would render into nothing.
   if (session.previewElement->failed()) session.close(memFullErr);
 }

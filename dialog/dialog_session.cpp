@@ -36,9 +36,7 @@ JSlider* DialogSession::slider(int index) const { return static_cast<JSlider*>(e
 
 void DialogSession::showWorkingBlock() {
   syncParameters(job, false);
-  const uint8_t* layout = context.render.layout;
-  for (int pair = 0; layout && pair < kMaxLayoutPairs && layout[2 * pair] != kLayoutEnd; ++pair)
-    setWidgetValue(layout[2 * pair], job.parameters[layout[2 * pair]]);
+  showParameters(context.render.layout, job.parameters);
 }
 
 void DialogSession::close(int16_t runResult) {
@@ -110,42 +108,42 @@ int DialogSession::pollInput() {
   return 0;
 }
 
-bool DialogSession::takePreviewOnRequest() {
-  if (!gDialog.previewOnRequest) return false;
+// The strip starts again; a command that rendered asked for the preview to
+// be on when the next render starts.
+void DialogSession::renderStarting() {
+  advanceProgress(-1);
+  if (!gDialog.previewOnRequest) return;
   gDialog.previewOnRequest = 0;
-  return true;
-}
-
-void DialogSession::setPreviewToggleOn() {
   if (JSelector* toggle = selector(kPreviewToggleElement)) {
     toggle->value = 2;
     toggle->redraw();
   }
 }
 
-int32_t DialogSession::widgetValue(int index) {
-  JElement* e = element(index);
-  return e ? e->packedValue() : 0;
+bool DialogSession::readControls(const uint8_t* layout, int32_t* parameters) {
+  if (!canvas) return false;
+  forEachLayoutField(layout, [&](int index) {
+    JElement* e = element(index);
+    parameters[index] = e ? e->packedValue() : 0;
+  });
+  return true;
 }
 
-void DialogSession::setWidgetValue(int index, int32_t value) {
-  if (JElement* e = element(index)) e->setPackedValue(value);
+void DialogSession::showParameters(const uint8_t* layout, const int32_t* parameters) {
+  if (!canvas) return;
+  forEachLayoutField(layout, [&](int index) {
+    if (JElement* e = element(index)) e->setPackedValue(parameters[index]);
+  });
 }
 
-void DialogSession::setScaleSelectorsInput(bool enabled) {
+// Enabling touches the visible scale selectors only.
+void DialogSession::allowViewChanges(bool allowed) {
   for (int index : kScaleSelectors)
-    if (JElement* e = element(index)) e->inputFlag = enabled && e->visibleFlag ? 1 : 0;
+    if (JElement* e = element(index)) e->inputFlag = allowed && e->visibleFlag ? 1 : 0;
 }
 
-void DialogSession::syncView() {
-  if (!navigator) return;
-  ViewState view = {gRenderState.previewScale, gRenderState.viewChangeCounter, gRenderState.viewOriginX,
-                    gRenderState.viewOriginY};
-  navigator->syncView(view);
-  gRenderState.previewScale = view.previewScale;
-  gRenderState.viewChangeCounter = view.changeCounter;
-  gRenderState.viewOriginX = view.originX;
-  gRenderState.viewOriginY = view.originY;
+void DialogSession::syncView(ViewState& view) {
+  if (navigator) navigator->syncView(view);
 }
 
 void DialogSession::renderFinished() {

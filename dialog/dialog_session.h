@@ -48,16 +48,14 @@ class DialogSession final : public InteractiveHost, public CanvasOwner, public P
 
   // InteractiveHost
   PreviewSurface& preview() override;
+  void renderStarting() override;
   void advanceProgress(int32_t total) override;
   int pollInput() override;
-  bool takePreviewOnRequest() override;
-  void setPreviewToggleOn() override;
-  bool hasCanvas() override { return canvas != nullptr; }
-  int32_t widgetValue(int index) override;
-  void setWidgetValue(int index, int32_t value) override;
-  void setScaleSelectorsInput(bool enabled) override;
-  void syncView() override;
   void renderFinished() override;
+  bool readControls(const uint8_t* layout, int32_t* parameters) override;
+  void showParameters(const uint8_t* layout, const int32_t* parameters) override;
+  void syncView(ViewState& view) override;
+  void allowViewChanges(bool allowed) override;
   void requestRepaint() override;
   uint32_t tickCount() override;
 
@@ -69,6 +67,8 @@ class DialogSession final : public InteractiveHost, public CanvasOwner, public P
   void renderPreview() override;
 
   FilterContext& context;
+  // The run's render state (the module keeps it across runs).
+  RenderState& renderState() const { return *context.render.state; }
   RenderJob& job;
   HINSTANCE instance;
   HWND window = nullptr;

@@ -21,7 +21,7 @@ class DialogStage final : public RunStage {
 
   int16_t beforeFinalRender(RenderJob& job) override {
     context_.renderJob = &job;
-    context_.fitFactor = static_cast<float>(gRenderState.fitFactor);
+    context_.fitFactor = static_cast<float>(gModule.render.fitFactor);
     if (!gModule.showDialog && !context_.dialogRequested) return noErr;
     gModule.showDialog = 0;
     const int16_t result = runFilterDialog(context_, gModule.instance, ownerWindow(record_.platformData));
@@ -57,7 +57,7 @@ int16_t renderRunOf(FilterContext& context, FilterRecord& record) {
 int16_t continueSelector(FilterRecord& record) {
   if (!record.inData || !record.outData || (record.haveMask && !record.maskData)) return memFullErr;
   // Every row read or written relies on these: refuse before anything is read.
-  const bool sixteenBit = gRenderState.sixteenBit != 0;
+  const bool sixteenBit = gModule.render.sixteenBit != 0;
   if (!deliveredAsRequested(record, gModule.planeCount, sixteenBit) ||
       !hostImageFits(hostImageOf(record), gModule.planeCount, sixteenBit))
     return filterBadParameters;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "filter/module_state.h"
+
 namespace lumivex {
 
 void initFilterContext(FilterContext& context, FilterRecord* filterRecord, int32_t planes) {
@@ -10,6 +12,7 @@ void initFilterContext(FilterContext& context, FilterRecord* filterRecord, int32
   context.render.recordLength = kRecordLength;
   context.render.planes = planes;
   context.render.secondVersionByte = kSecondVersionByte;
+  context.render.state = &gModule.render;
   context.filterRecord = filterRecord;
   std::strncpy(context.keyPath, kFilterKeyPath, kKeyPathCapacity - 1);
   context.versionBytes[0] = kVersionByte;

@@ -34,7 +34,7 @@ int16_t startSelector(FilterRecord& record) {
                 MB_OK | MB_ICONWARNING);
     return filterBadMode;
   }
-  gRenderState.sixteenBit = record.imageMode == plugInModeRGB48 ? 1 : 0;
+  gModule.render.sixteenBit = record.imageMode == plugInModeRGB48 ? 1 : 0;
   gModule.planeCount = requestedPlanes(record);
 
   const Rect16 whole = {0, 0, record.imageSize.v, record.imageSize.h};

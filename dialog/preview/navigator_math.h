@@ -25,14 +25,6 @@ NavigatorSize navigatorSize(int32_t imageWidth, int32_t imageHeight);
 // else 0 (which scale selectors the dialog shows).
 int32_t smallImageLevel(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth);
 
-// The shared view state the navigator keeps up to date for renders.
-struct ViewState {
-  int32_t previewScale;  // 99 Fit, else 100 or 50
-  int32_t changeCounter;
-  int32_t originX;  // image pixel at the preview's top left
-  int32_t originY;
-};
-
 // The navigator's view rectangle inside its thumbnail and what it last
 // published.
 struct NavigatorView {

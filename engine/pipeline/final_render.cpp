@@ -11,13 +11,14 @@
 namespace lumivex {
 
 int16_t renderFinal(const FinalRenderInput& input) {
-  // A freshly loaded module, then the start selector's kernel reset.
-  gRenderState = RenderState{};
+  // A freshly loaded module's state, then the start selector's kernel reset.
+  RenderState state;
   resetKernelsForRun();
-  gRenderState.sixteenBit = input.sixteenBit ? 1 : 0;
+  state.sixteenBit = input.sixteenBit ? 1 : 0;
 
   std::unique_ptr<RenderContext> context(new (std::nothrow) RenderContext);
   if (!context) return memFullErr;
+  context->state = &state;
   if (input.record)
     std::memcpy(context->workingBlock, input.record, kRecordLength);
   else

@@ -22,7 +22,7 @@ void readFromJob(const RenderJob& job, RenderState& state) {
 // Interactive target: the preview's size for the current scale, and the
 // buffer to read (the preview's reduced copy at Fit, else the host image).
 void fixPreviewGeometry(RenderJob& job, InteractiveHost& ui, RenderState& state) {
-  ui.setScaleSelectorsInput(false);
+  ui.allowViewChanges(false);
   const HostImage* host = job.context->host;
   if (host) {
     state.readSource = host->inData;
@@ -32,15 +32,15 @@ void fixPreviewGeometry(RenderJob& job, InteractiveHost& ui, RenderState& state)
   } else {
     readFromJob(job, state);
   }
-  ui.syncView();
+  ui.syncView(state.view);
 
   const PreviewExtent extent =
-      previewExtent(state.imageWidth, state.imageHeight, state.previewWidth, state.previewScale);
-  if (state.previewScale == kScaleFit) {
+      previewExtent(state.imageWidth, state.imageHeight, state.previewWidth, state.view.previewScale);
+  if (state.view.previewScale == kScaleFit) {
     state.fitFlag = 1;
     readFromJob(job, state);
-    state.viewOriginX = 0;
-    state.viewOriginY = 0;
+    state.view.originX = 0;
+    state.view.originY = 0;
   }
   job.width = extent.columns;
   job.height = extent.rows;
@@ -57,7 +57,7 @@ void setWidthKernel(RayKernel& kernel, double chain) {
 }  // namespace
 
 int32_t passSharpenGain(const RenderJob& job, int32_t pass) {
-  const RenderState& st = gRenderState;
+  const RenderState& st = renderStateOf(job);
   const int32_t* p = job.parameters;
   if (pass == 1) return sharpenGain(p[kSharpnessLeft], st.shape1, p[kLineWidthLeft]);
   if (pass == 3) return sharpenGain(p[kSharpnessRight], st.shape2, p[kLineWidthRight]);
@@ -69,16 +69,16 @@ bool previewToggleOff(const RenderJob& job) {
 }
 
 int32_t prepareRender(RenderJob& job) {
-  RenderState& state = gRenderState;
+  RenderState& state = renderStateOf(job);
   state.fitFlag = 0;
   InteractiveHost* ui = job.context ? job.context->interactive : nullptr;
   if (ui) {
     fixPreviewGeometry(job, *ui, state);
   } else {
     readFromJob(job, state);
-    state.previewScale = kScaleFit;
-    state.viewOriginX = 0;
-    state.viewOriginY = 0;
+    state.view.previewScale = kScaleFit;
+    state.view.originX = 0;
+    state.view.originY = 0;
   }
 
   const int32_t* p = job.parameters;
@@ -88,8 +88,8 @@ int32_t prepareRender(RenderJob& job) {
   const int32_t g0 = fractalRadius(p[kFractalRadiusRight]);
   int32_t c = c0, d = d0, f = f0, g = g0;
   // At Fit the preview is the whole image at preview size: radii as set.
-  if (!(ui && state.previewScale == kScaleFit)) {
-    const double t = state.previewScale == 50 ? state.fitFactor * 0.5 : state.fitFactor;
+  if (!(ui && state.view.previewScale == kScaleFit)) {
+    const double t = state.view.previewScale == 50 ? state.fitFactor * 0.5 : state.fitFactor;
     c = scaleRadius(c0, t);
     d = scaleRadius(d0, t);
     f = scaleRadius(f0, t);
@@ -105,7 +105,7 @@ int32_t prepareRender(RenderJob& job) {
 
   state.shape1 = widthShape(p[kLineWidthLeft]);
   setWidthKernel(w1, static_cast<double>(static_cast<int64_t>(p[kSharpnessLeft]) + p[kLineWidthLeft] +
-                                         p[kColorize] + state.viewChangeCounter));
+                                         p[kColorize] + state.view.changeCounter));
   w1.prepare(c, state.shape1, job.width, job.height);
 
   f1.interleavedOrder = 0;

@@ -73,26 +73,26 @@ struct SourceMap {
   int64_t sy(int32_t row) const { return sy_[row - firstRow_]; }
 
   void build(const RenderJob& job, int32_t rowBegin, int32_t rowEnd) {
-    const RenderState& st = gRenderState;
+    const RenderState& st = renderStateOf(job);
     base = st.readSource;
     rowBytes = st.readRowBytes;
     mask = st.readMask;
     maskRowBytes = st.readMaskRowBytes;
-    const bool scaled = st.previewScale != kScaleFit && st.previewScale > 0;
+    const bool scaled = st.view.previewScale != kScaleFit && st.view.previewScale > 0;
     auto position = [&](int32_t target, int32_t origin, int32_t limit) {
       int64_t p = target;
-      if (scaled) p = (static_cast<int64_t>(target) * 100) / st.previewScale + origin;
+      if (scaled) p = (static_cast<int64_t>(target) * 100) / st.view.previewScale + origin;
       return limitTo<int64_t>(p, 0, std::max(limit - 1, 0));
     };
     sx.resize(static_cast<size_t>(job.width));
     identity = true;
     for (int32_t column = 0; column < job.width; ++column) {
-      sx[column] = position(column, st.viewOriginX, st.imageWidth);
+      sx[column] = position(column, st.view.originX, st.imageWidth);
       identity = identity && sx[column] == column;
     }
     firstRow_ = rowBegin;
     sy_.resize(static_cast<size_t>(rowEnd - rowBegin));
-    for (int32_t row = rowBegin; row < rowEnd; ++row) sy_[row - rowBegin] = position(row, st.viewOriginY, st.imageHeight);
+    for (int32_t row = rowBegin; row < rowEnd; ++row) sy_[row - rowBegin] = position(row, st.view.originY, st.imageHeight);
   }
 
  private:
@@ -342,13 +342,15 @@ class FastPipeline final : public PassPipeline {
     job.pass = pass;
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, job.height);
-    if (rowEnd <= rowBegin || job.width <= 0 || !gRenderState.readSource || pass < 0 || pass >= kPassCount) return;
+    if (!job.context || !job.context->state) return;
+    const RenderState& st = renderStateOf(job);
+    if (rowEnd <= rowBegin || job.width <= 0 || !st.readSource || pass < 0 || pass >= kPassCount) return;
     const PassSpec& spec = kPassTable[pass];
     src_.build(job, rowBegin, rowEnd);
     int16_t* const* buffers = job.buffers;
     int16_t* const oneBuffer[5] = {job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0]};
     if (inPlace_) buffers = oneBuffer;
-    const bool read16 = gRenderState.sixteenBit && !gRenderState.fitFlag;
+    const bool read16 = st.sixteenBit && !st.fitFlag;
 
     if (previewToggleOff(job)) {
       const Chunk ch{job, src_, nullptr, buffers};
@@ -448,7 +450,7 @@ class FastPipeline final : public PassPipeline {
     finish.read16 = read16;
     // 8-bit reading with 16-bit writing cannot occur (only the Fit preview
     // reads 8 bits from a 16-bit image) but is harmless.
-    finish.write16 = gRenderState.sixteenBit && !(job.context && job.context->interactive);
+    finish.write16 = renderStateOf(job).sixteenBit && !job.context->interactive;
     finish.mix = prm[kMix];
     inBands(job, rowBegin, rowEnd, kPassTable[5].bandPixels,
             [&](int32_t b, int32_t e) { finishRows(ch, curve, table, finish, b, e); });

@@ -13,22 +13,9 @@ namespace {
 constexpr int32_t kPollEveryRows = 8;       // interactive: progress strip and mouse
 constexpr int32_t kHostCallEveryRows = 32;  // final: host abort and progress
 
-// Calls visit(element) for every element the layout stores.
-template <typename Visit>
-void forEachField(const uint8_t* layout, Visit visit) {
-  if (!layout) return;
-  for (int pair = 0; pair < kMaxLayoutPairs && layout[2 * pair] != kLayoutEnd; ++pair)
-    if (layout[2 * pair] < kParameterCount) visit(layout[2 * pair]);
-}
-
 // Bytes of the working block that belong to the record, within the block.
 int32_t recordBytes(const RenderContext& context) {
   return std::clamp(context.recordLength, 6, kWorkingBlockBytes);
-}
-
-InteractiveHost* canvasHost(const RenderJob& job) {
-  InteractiveHost* ui = job.context ? job.context->interactive : nullptr;
-  return ui && ui->hasCanvas() ? ui : nullptr;
 }
 
 // One pass with its callback rows; returns false to stop.
@@ -91,8 +78,7 @@ enum class Attempt { unchanged, rendered, interrupted };
 Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHost& ui, bool outputStale) {
   RenderContext& context = *job.context;
   if (job.passCount < 1) job.passCount = 1;
-  ui.advanceProgress(-1);
-  if (ui.takePreviewOnRequest()) ui.setPreviewToggleOn();
+  ui.renderStarting();
   syncParameters(job, true);
 
   const int32_t length = recordBytes(context);
@@ -118,12 +104,12 @@ Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHos
       return ui.pollInput() != 1;
     });
     if (!completed) {
-      ui.setScaleSelectorsInput(true);
+      ui.allowViewChanges(true);
       return Attempt::interrupted;
     }
   }
   preview.bitmapUpToDate = false;
-  ui.setScaleSelectorsInput(true);
+  ui.allowViewChanges(true);
   ui.renderFinished();
   return Attempt::rendered;
 }
@@ -205,12 +191,11 @@ int32_t nextUndoIndex(int32_t index) {
 void syncParameters(RenderJob& job, bool fromWidgets) {
   if (!job.context) return;
   RenderContext& context = *job.context;
-  InteractiveHost* ui = fromWidgets ? canvasHost(job) : nullptr;
-  if (!ui) {
+  InteractiveHost* ui = fromWidgets ? context.interactive : nullptr;
+  if (!ui || !ui->readControls(context.layout, job.parameters)) {
     unpackRecord(context.workingBlock, job.parameters, context.layout);
     return;
   }
-  forEachField(context.layout, [&](int element) { job.parameters[element] = ui->widgetValue(element); });
   packRecord(job.parameters, context.workingBlock, context.layout);
   context.workingBlock[5] = context.secondVersionByte;
   storeLe32(context.workingBlock, recordChecksum(context.workingBlock, static_cast<size_t>(recordBytes(context))));
@@ -228,8 +213,7 @@ void restoreUndo(RenderJob& job, bool redo) {
   std::memcpy(context.workingBlock, job.undoRing.slots[job.undoIndex], kWorkingBlockBytes);
   syncParameters(job, false);
   InteractiveHost* ui = context.interactive;
-  if (InteractiveHost* widgets = canvasHost(job))
-    forEachField(context.layout, [&](int element) { widgets->setWidgetValue(element, job.parameters[element]); });
+  if (ui) ui->showParameters(context.layout, job.parameters);
   if (ui) ui->preview().renderRequested = true;
   job.skipHistory = 1;
   if (ui) ui->requestRepaint();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "abi/result_codes.h"
+#include "engine/pipeline/render_state.h"
 #include "engine/settings/settings_record.h"
 
 namespace lumivex {
@@ -53,22 +54,33 @@ struct PreviewSurface {
   bool renderRequested = false;
 };
 
-// What an interactive render needs from the open dialog. The dialog implements it.
+// What an interactive render needs from the open dialog, which implements
+// it: the preview's buffers, word of the render's course, input polling, the
+// settings as the controls show them, and the view.
 class InteractiveHost {
  public:
   virtual ~InteractiveHost() = default;
   virtual PreviewSurface& preview() = 0;
-  virtual void advanceProgress(int32_t total) = 0;  // -1 erases and resets the strip
-  virtual int pollInput() = 0;                      // 1 when a widget took a pending mouse message
-  virtual bool takePreviewOnRequest() = 0;          // true once after the dialog asked for it
-  virtual void setPreviewToggleOn() = 0;            // value 2 and redraw
-  virtual bool hasCanvas() = 0;
-  virtual int32_t widgetValue(int element) = 0;     // packedValue of canvas element
-  virtual void setWidgetValue(int element, int32_t value) = 0;
-  virtual void setScaleSelectorsInput(bool enabled) = 0;  // enabling touches visible selectors only
-  virtual void syncView() = 0;                            // the navigator's view state
-  virtual void renderFinished() = 0;  // timer 1000 / 50 ms; redraw preview when ready and not requested
-  virtual void requestRepaint() = 0;  // WM_PAINT to the dialog
+
+  // A render begins: progress erased, and the preview switched on where the
+  // dialog asked for that.
+  virtual void renderStarting() = 0;
+  virtual void advanceProgress(int32_t total) = 0;
+  virtual int pollInput() = 0;        // 1 when a control took a pending mouse message
+  virtual void renderFinished() = 0;  // the dialog shows the result when it is ready
+
+  // The parameters of the layout's fields as the controls show them; false,
+  // touching nothing, while there are no controls.
+  virtual bool readControls(const uint8_t* layout, int32_t* parameters) = 0;
+  // The controls show these parameters (where there are controls).
+  virtual void showParameters(const uint8_t* layout, const int32_t* parameters) = 0;
+
+  // The view as the navigator has it now, into `view`.
+  virtual void syncView(ViewState& view) = 0;
+  // No change of scale while a render prepares the view it reads.
+  virtual void allowViewChanges(bool allowed) = 0;
+
+  virtual void requestRepaint() = 0;
   virtual uint32_t tickCount() = 0;
 };
 
@@ -82,6 +94,7 @@ struct RenderContext {
   const HostImage* host = nullptr;        // null: no filter record
   HostCallbacks* callbacks = nullptr;
   InteractiveHost* interactive = nullptr;  // non-null while the dialog's preview exists
+  RenderState* state = nullptr;            // the run's view and geometry; set before any render
 };
 
 struct RenderJob {
@@ -108,6 +121,9 @@ struct RenderJob {
   int32_t pass = 0;
   int16_t* buffers[5] = {};  // the run's working buffers, owned by whoever allocated them
 };
+
+// The render state of a job's run, from its context.
+inline RenderState& renderStateOf(const RenderJob& job) { return *job.context->state; }
 
 // The pass pipeline as the driver sees it. Rows of one pass are independent.
 class PassPipeline {

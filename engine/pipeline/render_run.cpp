@@ -13,12 +13,12 @@ namespace lumivex {
 
 namespace {
 
-void applyPreviewGeometry(int32_t width, int32_t height) {
-  gRenderState.imageWidth = width;
-  gRenderState.imageHeight = height;
-  const PreviewGeometry geometry = computePreviewGeometry(width, height, gRenderState.previewWidth);
-  gRenderState.previewWidth = geometry.previewWidth;
-  gRenderState.fitFactor = geometry.fitFactor;
+void applyPreviewGeometry(RenderState& state, int32_t width, int32_t height) {
+  state.imageWidth = width;
+  state.imageHeight = height;
+  const PreviewGeometry geometry = computePreviewGeometry(width, height, state.previewWidth);
+  state.previewWidth = geometry.previewWidth;
+  state.fitFactor = geometry.fitFactor;
 }
 
 // Takes the host's buffers away from the context and tells the stage, on
@@ -54,15 +54,16 @@ bool hostImageFits(const HostImage& image, int32_t planes, bool sixteenBit) {
 
 int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage,
                   PassPipeline* pipeline) {
-  if (!image.inData || !image.outData || (image.haveMask && !image.maskData)) return memFullErr;
-  if (!hostImageFits(image, context.planes, gRenderState.sixteenBit != 0)) return filterBadParameters;
-  applyPreviewGeometry(image.width, image.height);
+  if (!image.inData || !image.outData || (image.haveMask && !image.maskData) || !context.state) return memFullErr;
+  RenderState& state = *context.state;
+  if (!hostImageFits(image, context.planes, state.sixteenBit != 0)) return filterBadParameters;
+  applyPreviewGeometry(state, image.width, image.height);
 
   std::unique_ptr<RenderJob> job(new (std::nothrow) RenderJob);
   if (!job) return memFullErr;
   initRenderJob(*job, &context);
   WorkingBuffers buffers;
-  if (!buffers.allocate(gRenderState.previewWidth, image.width, image.height)) return memFullErr;
+  if (!buffers.allocate(state.previewWidth, image.width, image.height)) return memFullErr;
   std::copy(std::begin(buffers.buffers), std::end(buffers.buffers), job->buffers);
 
   const HostLinks links(context, image, callbacks, stage);

@@ -27,8 +27,8 @@ bool hostImageFits(const HostImage& image, int32_t planes, bool sixteenBit);
 
 // noErr, userCanceledErr, memFullErr (a buffer missing or not allocated) or
 // filterBadParameters (the image does not fit its row strides). Uses and
-// updates the module-wide render state (preview width, fit factor, image
-// size); gRenderState.sixteenBit says how to read the image. Exceptions
+// updates the context's render state (preview width, fit factor, image
+// size), whose sixteenBit says how to read the image. Exceptions
 // (std::bad_alloc from a table) pass through after everything is freed.
 // pipeline null: the engine's own.
 int16_t renderRun(RenderContext& context, const HostImage& image, HostCallbacks* callbacks, RunStage* stage,

@@ -4,8 +4,6 @@
 
 namespace lumivex {
 
-RenderState gRenderState;
-
 void resetKernelsForRun() {
   for (RayKernel& kernel : gKernels) kernel.resetForRun();
 }

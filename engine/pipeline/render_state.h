@@ -1,6 +1,7 @@
 #pragma once
-// Module-wide render state: lives as long as the module is loaded, shared by
-// the entry, the pass pipeline and the dialog.
+// A run's render state: the view, the image's geometry and where to read it.
+// Whoever runs renders owns it (the module keeps one as long as it is
+// loaded) and hands it to the jobs through their context.
 #include <cstdint>
 
 namespace lumivex {
@@ -10,11 +11,17 @@ constexpr int32_t kPreviewHeight = 600;
 constexpr int32_t kMinPreviewWidth = 600;
 constexpr int32_t kMaxPreviewWidth = 900;
 
-struct RenderState {
+// What part of the image the preview shows: the one value the navigator, the
+// scale selectors and the renders share.
+struct ViewState {
   int32_t previewScale = kScaleFit;  // 99 Fit, else 100 or 50
-  int32_t viewOriginX = 0;
-  int32_t viewOriginY = 0;
-  int32_t viewChangeCounter = 0;
+  int32_t changeCounter = 0;         // moves with every change of the view
+  int32_t originX = 0;               // image pixel at the preview's top left
+  int32_t originY = 0;
+};
+
+struct RenderState {
+  ViewState view;
   int32_t imageWidth = 0;
   int32_t imageHeight = 0;
   int32_t sixteenBit = 0;
@@ -28,8 +35,6 @@ struct RenderState {
   int32_t shape1 = 0;
   int32_t shape2 = 0;
 };
-
-extern RenderState gRenderState;
 
 // The start selector's reset of the four module-wide ray kernels.
 void resetKernelsForRun();

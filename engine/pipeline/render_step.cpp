@@ -29,7 +29,7 @@ void storeLe16(uint8_t* p, int32_t v) {
 }  // namespace
 
 void renderStep(RenderJob& job) {
-  const RenderState& st = gRenderState;
+  const RenderState& st = renderStateOf(job);
   const int32_t row = job.row;
   const int32_t column = job.column;
   const int32_t* prm = job.parameters;
@@ -38,9 +38,9 @@ void renderStep(RenderJob& job) {
   // Where in the image this target pixel comes from.
   int64_t sx = column;
   int64_t sy = row;
-  if (st.previewScale != kScaleFit && st.previewScale > 0) {
-    sx = (static_cast<int64_t>(column) * 100) / st.previewScale + st.viewOriginX;
-    sy = (static_cast<int64_t>(row) * 100) / st.previewScale + st.viewOriginY;
+  if (st.view.previewScale != kScaleFit && st.view.previewScale > 0) {
+    sx = (static_cast<int64_t>(column) * 100) / st.view.previewScale + st.view.originX;
+    sy = (static_cast<int64_t>(row) * 100) / st.view.previewScale + st.view.originY;
   }
   sx = limitTo<int64_t>(sx, 0, std::max(st.imageWidth - 1, 0));
   sy = limitTo<int64_t>(sy, 0, std::max(st.imageHeight - 1, 0));

@@ -27,6 +27,13 @@ bool isValidRecord(const uint8_t* record);
 void sealRecord(uint8_t* record, bool mark);
 // values has kParameterCount entries; entries the layout does not name are untouched.
 void unpackRecord(const uint8_t* record, int32_t* values, const uint8_t* layout = kFieldLayout);
+// Calls visit(element) for every parameter element the layout stores.
+template <typename Visit>
+void forEachLayoutField(const uint8_t* layout, Visit visit) {
+  if (!layout) return;
+  for (int pair = 0; pair < kMaxLayoutPairs && layout[2 * pair] != kLayoutEnd; ++pair)
+    if (layout[2 * pair] < kParameterCount) visit(layout[2 * pair]);
+}
 void packRecord(const int32_t* values, uint8_t* record, const uint8_t* layout = kFieldLayout);
 
 // Little-endian helpers shared by the descriptor and the record.

@@ -63,18 +63,14 @@ TEST(RenderFinal, NoRecordMeansGlowWire) {
 }
 
 TEST(RenderFinal, EachRunStartsLikeAFreshlyLoadedModule) {
-  // A run with other settings, size and preview state in between must not
-  // leave anything behind that changes the next run's bytes.
+  // A run with other settings and size in between must not leave anything
+  // behind (the module-wide kernels' tables and change detectors) that
+  // changes the next run's bytes.
   TestImage first(37, 29), other(70, 12), again(37, 29);
   ASSERT_EQ(first.render(preset(19).data()), noErr);
-  gRenderState.previewWidth = 900;
-  gRenderState.previewScale = 50;
   ASSERT_EQ(other.render(preset(3).data()), noErr);
   ASSERT_EQ(again.render(preset(19).data()), noErr);
   EXPECT_EQ(first.out, again.out);
-  EXPECT_EQ(gRenderState.previewWidth, 600);
-  EXPECT_EQ(gRenderState.imageWidth, 37);
-  EXPECT_EQ(gRenderState.imageHeight, 29);
 }
 
 TEST(RenderFinal, HostAbortCancels) {

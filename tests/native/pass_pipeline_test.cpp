@@ -129,7 +129,7 @@ TEST(PassPipelineChanges, ViewChangeAndInterruptedRenderRecomputeEverything) {
   Scene scene(patternImage(24, 16, 3, false));
   scene.setLook(LookFields{}.look());
   scene.render(enginePipeline());
-  gRenderState.viewChangeCounter += 1;
+  scene.state.view.changeCounter += 1;
   scene.prepare(enginePipeline());
   EXPECT_EQ(dirtyFlags(), (std::array<int32_t, 4>{1, 1, 1, 1}));
 
@@ -311,7 +311,7 @@ TEST(PassPipelineInteractive, PreviewGeometryForEachScale) {
     image.data.resize(3);
     PreviewScene scene(image, c.previewWidth, c.scale, false);
     scene.dialog.surface.imageColumns = scene.dialog.surface.imageRows = 1;
-    gRenderState.viewOriginX = 5;
+    scene.state.view.originX = 5;
     LookFields look;
     look.widthL = knobs(100, 0);  // c = 139
     const Look fields = look.look();
@@ -327,10 +327,10 @@ TEST(PassPipelineInteractive, PreviewGeometryForEachScale) {
     EXPECT_FALSE(scene.dialog.selectorsInput) << what;
     EXPECT_EQ(scene.dialog.syncViewCalls, 1) << what;
     const bool fit = c.scale == kScaleFit;
-    EXPECT_EQ(gRenderState.fitFlag, fit ? 1 : 0) << what;
-    EXPECT_EQ(gRenderState.readSource, fit ? scene.dialog.surface.source : scene.host.inData) << what;
-    EXPECT_EQ(gRenderState.viewOriginX, fit ? 0 : 5) << what;
-    const double t = fit ? 1.0 : gRenderState.fitFactor * (c.scale == 50 ? 0.5 : 1.0);
+    EXPECT_EQ(scene.state.fitFlag, fit ? 1 : 0) << what;
+    EXPECT_EQ(scene.state.readSource, fit ? scene.dialog.surface.source : scene.host.inData) << what;
+    EXPECT_EQ(scene.state.view.originX, fit ? 0 : 5) << what;
+    const double t = fit ? 1.0 : scene.state.fitFactor * (c.scale == 50 ? 0.5 : 1.0);
     EXPECT_EQ(gKernels[kW1].radius, static_cast<int32_t>(139 * t)) << what;
   }
 }
@@ -349,8 +349,8 @@ TEST(PassPipelineInteractive, RowLoopsEqualTheReferenceAtEveryScale) {
   };
   for (const Case& c : cases) {
     PreviewScene scene(patternImage(120, 90, c.planes, c.sixteen), 600, c.scale, c.masked);
-    gRenderState.viewOriginX = c.originX;
-    gRenderState.viewOriginY = c.originY;
+    scene.state.view.originX = c.originX;
+    scene.state.view.originY = c.originY;
     LookFields look;
     look.noise = 40;
     look.noiseMode = 2;

@@ -90,6 +90,7 @@ struct Scene {
   Image image;
   std::vector<uint8_t> mask;  // empty: no selection
   std::vector<uint8_t> output;
+  RenderState state;
   RenderContext context;
   HostImage host;
   std::unique_ptr<RenderJob> job{new RenderJob};
@@ -110,6 +111,7 @@ struct Scene {
     host.maskRowBytes = image.width;
     context.planes = image.planes;
     context.host = &host;
+    context.state = &state;
     initRenderJob(*job, &context);
     for (auto& b : buffers) b.assign(static_cast<size_t>(3) * std::max(image.width, 1) * std::max(image.height, 1), 0);
     for (int i = 0; i < 5; ++i) job->buffers[i] = buffers[i].data();
@@ -146,11 +148,11 @@ struct Scene {
   }
 
   void startRunWith(PassPipeline& pipeline) {
-    gRenderState = RenderState{};
-    gRenderState.imageWidth = image.width;
-    gRenderState.imageHeight = image.height;
-    gRenderState.sixteenBit = image.sixteenBit ? 1 : 0;
-    gRenderState.fitFactor = fitFactor;
+    state = RenderState{};
+    state.imageWidth = image.width;
+    state.imageHeight = image.height;
+    state.sixteenBit = image.sixteenBit ? 1 : 0;
+    state.fitFactor = fitFactor;
     resetKernelsForRun();
     prepare(pipeline);
   }
@@ -164,16 +166,14 @@ class StandInDialog final : public InteractiveHost {
   bool selectorsInput = true;
 
   PreviewSurface& preview() override { return surface; }
+  void renderStarting() override {}
   void advanceProgress(int32_t) override {}
   int pollInput() override { return 0; }
-  bool takePreviewOnRequest() override { return false; }
-  void setPreviewToggleOn() override {}
-  bool hasCanvas() override { return false; }
-  int32_t widgetValue(int) override { return 0; }
-  void setWidgetValue(int, int32_t) override {}
-  void setScaleSelectorsInput(bool enabled) override { selectorsInput = enabled; }
-  void syncView() override { ++syncViewCalls; }
   void renderFinished() override {}
+  bool readControls(const uint8_t*, int32_t*) override { return false; }
+  void showParameters(const uint8_t*, const int32_t*) override {}
+  void syncView(ViewState&) override { ++syncViewCalls; }
+  void allowViewChanges(bool allowed) override { selectorsInput = allowed; }
   void requestRepaint() override {}
   uint32_t tickCount() override { return 0; }
 };
@@ -183,6 +183,7 @@ struct PreviewScene {
   Image image;
   std::vector<uint8_t> previewSource, previewOutput, previewMask, hostMask;
   HostImage host;
+  RenderState state;
   RenderContext context;
   StandInDialog dialog;
   std::unique_ptr<RenderJob> job{new RenderJob};
@@ -208,15 +209,15 @@ struct PreviewScene {
     context.planes = planes;
     context.host = &host;
     context.interactive = &dialog;
+    context.state = &state;
     initRenderJob(*job, &context);
 
-    gRenderState = RenderState{};
-    gRenderState.previewWidth = static_cast<int16_t>(previewWidth);
-    gRenderState.previewScale = scale;
-    gRenderState.imageWidth = image.width;
-    gRenderState.imageHeight = image.height;
-    gRenderState.sixteenBit = image.sixteenBit ? 1 : 0;
-    gRenderState.fitFactor = std::max(1.0, image.width > image.height ? image.width / double(previewWidth)
+    state.previewWidth = static_cast<int16_t>(previewWidth);
+    state.view.previewScale = scale;
+    state.imageWidth = image.width;
+    state.imageHeight = image.height;
+    state.sixteenBit = image.sixteenBit ? 1 : 0;
+    state.fitFactor = std::max(1.0, image.width > image.height ? image.width / double(previewWidth)
                                                                       : image.height / 600.0);
     dialog.surface.source = previewSource.data();
     dialog.surface.output = previewOutput.data();

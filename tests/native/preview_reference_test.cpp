@@ -49,7 +49,6 @@ TEST(ReferencePreview, ToggleOffShowsTheReducedSourceAtFitAndTheViewAt100) {
   Picture picture(1500, 1000);
   const PreviewGeometry geometry = computePreviewGeometry(picture.width, picture.height, 600);
   const std::vector<uint8_t> off = recordWithToggle(0);
-  const RenderState before = gRenderState;
 
   const ReferencePreview fit = referencePreview(picture.host, 3, false, off.data(), geometry, {});
   ASSERT_EQ(fit.width, 900);
@@ -81,8 +80,6 @@ TEST(ReferencePreview, ToggleOffShowsTheReducedSourceAtFitAndTheViewAt100) {
   const uint8_t* shown = at(half, 10, 20);
   const uint8_t* source = &picture.pixels[(static_cast<size_t>(40 + half.originY) * 1500 + 20 + half.originX) * 3];
   EXPECT_EQ(shown[2], source[0]);
-  EXPECT_EQ(gRenderState.previewScale, before.previewScale);
-  EXPECT_EQ(gRenderState.imageWidth, before.imageWidth);
 }
 
 TEST(ReferencePreview, EffectIsRepeatableAndLeavesTheBackgroundBeyondTheImage) {

@@ -77,8 +77,8 @@ struct SessionCase {
 // The preview output after every step of the session.
 std::vector<std::vector<uint8_t>> session(const SessionCase& c, PassPipeline& pipeline, int32_t bandRows) {
   PreviewScene scene(patternImage(120, 90, c.planes, c.sixteenBit), 600, c.scale, c.masked);
-  gRenderState.viewOriginX = 9;
-  gRenderState.viewOriginY = 4;
+  scene.state.view.originX = 9;
+  scene.state.view.originY = 4;
   const Look look = LookFields{}.look();
   std::copy(look.begin(), look.end(), scene.job->parameters);
   std::vector<std::vector<uint8_t>> outputs;
@@ -96,8 +96,8 @@ std::vector<std::vector<uint8_t>> session(const SessionCase& c, PassPipeline& pi
 // The same settings rendered in a session of their own.
 std::vector<uint8_t> freshRender(const SessionCase& c, const int32_t* parameters) {
   PreviewScene scene(patternImage(120, 90, c.planes, c.sixteenBit), 600, c.scale, c.masked);
-  gRenderState.viewOriginX = 9;
-  gRenderState.viewOriginY = 4;
+  scene.state.view.originX = 9;
+  scene.state.view.originY = 4;
   std::copy(parameters, parameters + kParameterCount, scene.job->parameters);
   return scene.render(enginePipeline(), 8);
 }

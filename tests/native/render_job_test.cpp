@@ -272,6 +272,11 @@ class FakeDialog : public InteractiveHost {
     for (int e = 0; e < 25; ++e) widgets[e] = kFactoryPresets[preset].values[e];
   }
   PreviewSurface& preview() override { return surface; }
+  // As the dialog does: the strip reset, then the toggle on when asked for.
+  void renderStarting() override {
+    advanceProgress(-1);
+    if (std::exchange(previewOnRequest, false)) widgets[0] = 2;
+  }
   void advanceProgress(int32_t total) override { log_.add({'S', total}); }
   int pollInput() override {
     log_.add({'I'});
@@ -279,17 +284,21 @@ class FakeDialog : public InteractiveHost {
     if (onPoll) return onPoll(polls);
     return 0;
   }
-  bool takePreviewOnRequest() override { return std::exchange(previewOnRequest, false); }
-  void setPreviewToggleOn() override { widgets[0] = 2; }
-  bool hasCanvas() override { return canvas; }
-  int32_t widgetValue(int element) override { return widgets.at(element); }
-  void setWidgetValue(int element, int32_t value) override {
-    widgets.at(element) = value;
-    ++widgetsSet;
-  }
-  void setScaleSelectorsInput(bool enabled) override { selectorsEnabled += enabled ? 1 : 0; }
-  void syncView() override {}
   void renderFinished() override { ++finished; }
+  bool readControls(const uint8_t* layout, int32_t* parameters) override {
+    if (!canvas) return false;
+    forEachLayoutField(layout, [&](int element) { parameters[element] = widgets.at(element); });
+    return true;
+  }
+  void showParameters(const uint8_t* layout, const int32_t* parameters) override {
+    if (!canvas) return;
+    forEachLayoutField(layout, [&](int element) {
+      widgets.at(element) = parameters[element];
+      ++widgetsSet;
+    });
+  }
+  void syncView(ViewState&) override {}
+  void allowViewChanges(bool allowed) override { selectorsEnabled += allowed ? 1 : 0; }
   void requestRepaint() override { ++repaints; }
   uint32_t tickCount() override { return 4242; }
 

@@ -9,14 +9,7 @@
 
 namespace lumivex {
 
-void PreviewRenderHost::syncView() {
-  ViewState state{gRenderState.previewScale, gRenderState.viewChangeCounter, gRenderState.viewOriginX,
-                  gRenderState.viewOriginY};
-  lumivex::syncView(navigator_, state);
-  gRenderState.viewChangeCounter = state.changeCounter;
-  gRenderState.viewOriginX = state.originX;
-  gRenderState.viewOriginY = state.originY;
-}
+void PreviewRenderHost::syncView(ViewState& view) { lumivex::syncView(navigator_, view); }
 
 NavigatorView navigatorAt(int32_t imageWidth, int32_t imageHeight, int32_t previewWidth, int32_t scale,
                           int32_t viewX, int32_t viewY) {
@@ -45,13 +38,13 @@ ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool si
   reduceHostImage(host, planes, sixteenBit, ratio,
                   {source.data(), host.haveMask ? mask.data() : nullptr, width, fit.columns, fit.rows});
 
-  const RenderState saved = gRenderState;
-  gRenderState.imageWidth = host.width;
-  gRenderState.imageHeight = host.height;
-  gRenderState.sixteenBit = sixteenBit ? 1 : 0;
-  gRenderState.fitFactor = geometry.fitFactor;
-  gRenderState.previewWidth = static_cast<int16_t>(width);
-  gRenderState.previewScale = view.scale;
+  RenderState state;
+  state.imageWidth = host.width;
+  state.imageHeight = host.height;
+  state.sixteenBit = sixteenBit ? 1 : 0;
+  state.fitFactor = geometry.fitFactor;
+  state.previewWidth = static_cast<int16_t>(width);
+  state.view.previewScale = view.scale;
   resetKernelsForRun();
 
   PreviewSurface surface;
@@ -69,6 +62,7 @@ ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool si
   context->planes = planes;
   context->host = &host;
   context->interactive = &ui;
+  context->state = &state;
   auto job = std::make_unique<RenderJob>();
   initRenderJob(*job, context.get());
   WorkingBuffers buffers;
@@ -81,9 +75,8 @@ ReferencePreview referencePreview(const HostImage& host, int32_t planes, bool si
   result.height = height;
   result.imageColumns = surface.imageColumns;
   result.imageRows = surface.imageRows;
-  result.originX = gRenderState.viewOriginX;
-  result.originY = gRenderState.viewOriginY;
-  gRenderState = saved;
+  result.originX = state.view.originX;
+  result.originY = state.view.originY;
   resetKernelsForRun();
 
   convertForDisplay(output.data(), planes, width, height, result.imageColumns, result.imageRows);

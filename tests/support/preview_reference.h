@@ -21,16 +21,14 @@ class PreviewRenderHost final : public InteractiveHost {
   PreviewRenderHost(PreviewSurface& surface, const NavigatorView& navigator)
       : surface_(surface), navigator_(navigator) {}
   PreviewSurface& preview() override { return surface_; }
+  void renderStarting() override {}
   void advanceProgress(int32_t) override {}
   int pollInput() override { return 0; }
-  bool takePreviewOnRequest() override { return false; }
-  void setPreviewToggleOn() override {}
-  bool hasCanvas() override { return false; }
-  int32_t widgetValue(int) override { return 0; }
-  void setWidgetValue(int, int32_t) override {}
-  void setScaleSelectorsInput(bool) override {}
-  void syncView() override;  // the navigator's syncView on the module-wide view state
   void renderFinished() override {}
+  bool readControls(const uint8_t*, int32_t*) override { return false; }
+  void showParameters(const uint8_t*, const int32_t*) override {}
+  void syncView(ViewState& view) override;  // the navigator's syncView, as the dialog's
+  void allowViewChanges(bool) override {}
   void requestRepaint() override {}
   uint32_t tickCount() override { return 1; }
 

@@ -54,12 +54,19 @@ struct HostPicture {
 };
 
 // Renders as the dialog does: one job for the preview's lifetime, the
-// parameters from a record, fresh kernels at the start.
+// parameters from a record, the run's state at Fit, fresh kernels at the start.
 class EngineRenderer : public PreviewRenderer {
  public:
-  EngineRenderer(const HostPicture& picture, const uint8_t* record, int32_t previewWidth)
+  EngineRenderer(const HostPicture& picture, const PreviewGeometry& geometry, const uint8_t* record,
+                 int32_t previewWidth)
       : navigator_(navigatorAt(picture.host.width, picture.host.height, previewWidth, kScaleFit, 0, 0)) {
+    state_.imageWidth = picture.host.width;
+    state_.imageHeight = picture.host.height;
+    state_.fitFactor = geometry.fitFactor;
+    state_.previewWidth = geometry.previewWidth;
+    resetKernelsForRun();
     context_ = std::make_unique<RenderContext>();
+    context_->state = &state_;
     std::memcpy(context_->workingBlock, record, kRecordLength);
     context_->planes = picture.planes;
     context_->host = &picture.host;
@@ -81,6 +88,7 @@ class EngineRenderer : public PreviewRenderer {
 
  private:
   NavigatorView navigator_;
+  RenderState state_;
   std::unique_ptr<RenderContext> context_;
   std::unique_ptr<RenderJob> job_;
   WorkingBuffers buffers_;
@@ -119,16 +127,6 @@ std::vector<uint8_t> defaultRecord(int32_t previewToggle) {
   return record;
 }
 
-void setRunState(const HostPicture& picture, const PreviewGeometry& geometry) {
-  gRenderState.imageWidth = picture.host.width;
-  gRenderState.imageHeight = picture.host.height;
-  gRenderState.sixteenBit = 0;
-  gRenderState.fitFactor = geometry.fitFactor;
-  gRenderState.previewWidth = geometry.previewWidth;
-  gRenderState.previewScale = kScaleFit;
-  resetKernelsForRun();
-}
-
 TEST(PreviewWidget, FirstPaintShowsTheReferencePreviewAndRendersOnlyWhenAsked) {
   struct Case {
     int32_t width, height, planes;
@@ -146,8 +144,7 @@ TEST(PreviewWidget, FirstPaintShowsTheReferencePreviewAndRendersOnlyWhenAsked) {
     const std::vector<uint8_t> record = defaultRecord(c.toggle);
     const int32_t cw = geometry.previewWidth;
     CanvasWindow window(cw + 20, 650);
-    setRunState(picture, geometry);
-    EngineRenderer renderer(picture, record.data(), cw);
+    EngineRenderer renderer(picture, geometry, record.data(), cw);
     PreviewImage image{picture.host, c.planes, false, static_cast<float>(geometry.fitFactor), cw};
     window.withCurrentDc([&] {
       renderer.preview = new JPreview(&window.state, {5, 17, cw + 5, 617}, kMeter, image, &renderer);
@@ -189,8 +186,7 @@ TEST(PreviewWidget, WithoutBuffersItDrawsNothingAndNeverRenders) {
   const PreviewGeometry geometry = computePreviewGeometry(40, 30, 600);
   const std::vector<uint8_t> record = defaultRecord(2);
   CanvasWindow window(300, 200);
-  setRunState(picture, geometry);
-  EngineRenderer renderer(picture, record.data(), 600);
+  EngineRenderer renderer(picture, geometry, record.data(), 600);
   PreviewImage image{picture.host, 3, false, 1.0f, 600};
   window.withCurrentDc([&] { renderer.preview = new JPreview(&window.state, {5, 17, 8, 19}, kMeter, image, &renderer); });
   EXPECT_TRUE(renderer.preview->failed());
@@ -297,8 +293,7 @@ TEST(PreviewWidgets, OpeningsLeaveNoGdiObjectBehind) {
   for (int opening = 0; opening < 3; ++opening) {
     {
       CanvasWindow window(640, 650);
-      setRunState(picture, geometry);
-      EngineRenderer renderer(picture, record.data(), 600);
+      EngineRenderer renderer(picture, geometry, record.data(), 600);
       PreviewImage image{picture.host, 4, false, 1.0f, 600};
       const NavigatorSize size = navigatorSize(200, 120);
       ProgressStrip* strip = nullptr;
