@@ -34,17 +34,16 @@ enum SaveCommand : unsigned {
   kExportCommand = 237,
 };
 
-// The flow's state while the save dialog is open; one dialog at a time.
+// One opening of the save dialog: what it was opened on and what the user
+// chose. The dialog reaches it through its window data.
 struct SaveFlow {
   char presetName[kPresetNameBytes] = {};
   int deleteRequest = 0;
   const char* keyPath = nullptr;
   CanvasState* filterState = nullptr;
+  CanvasState canvasState;
   Canvas* canvas = nullptr;
 };
-
-CanvasState gSaveCanvasState;
-SaveFlow gSave;
 
 // The name field's top-left corner in the dialog's client area.
 POINT nameFieldCorner(HWND dialog) {
@@ -56,16 +55,16 @@ POINT nameFieldCorner(HWND dialog) {
 
 RECT at(int x, int y) { return {x, y, x, y}; }
 
-void initSaveDialog(HWND dialog) {
+void initSaveDialog(HWND dialog, SaveFlow& flow) {
   SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-  CanvasState& state = gSaveCanvasState;
+  CanvasState& state = flow.canvasState;
   state.window = dialog;
-  state.backgroundSkin = gSave.filterState ? gSave.filterState->backgroundSkin : nullptr;
-  gSave.canvas->createBackBuffer(dialog);
+  state.backgroundSkin = flow.filterState ? flow.filterState->backgroundSkin : nullptr;
+  flow.canvas->createBackBuffer(dialog);
   const CurrentDcScope measuring(state, dialog, DcKind::plain);
 
   HWND names = GetDlgItem(dialog, kNameControl);
-  for (const PresetValue& value : enumeratePresetValues(gSave.keyPath))
+  for (const PresetValue& value : enumeratePresetValues(flow.keyPath))
     SendMessageA(names, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value.name.c_str()));
 
   const POINT c = nameFieldCorner(dialog);
@@ -74,16 +73,16 @@ void initSaveDialog(HWND dialog) {
   new JButton(&state, "", at(c.x + 35, c.y + 28), kCancelSave, kCancelSave, kCancelSave);
   new JButton(&state, "", at(c.x + 105, c.y + 28), kSavePresetCommand, kSavePresetCommand, kSavePresetCommand);
 
-  const std::string offered = offeredSaveName(gSave.presetName);
+  const std::string offered = offeredSaveName(flow.presetName);
   SendMessageA(names, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(offered.c_str()));
 }
 
-void paintSaveDialog(HWND dialog) {
-  HDC dc = gSave.canvas->beginPaint();
-  gSave.canvas->drawAll();
+void paintSaveDialog(HWND dialog, SaveFlow& flow) {
+  HDC dc = flow.canvas->beginPaint();
+  flow.canvas->drawAll();
   const POINT c = nameFieldCorner(dialog);
   TextOutA(dc, c.x + 30, c.y - 20, "Enter Preset Name:", 18);
-  gSave.canvas->endPaint();
+  flow.canvas->endPaint();
 }
 
 bool fileExists(const char* path) {
@@ -105,12 +104,12 @@ GetSaveFileNameProc saveFileDialog() {
 
 // Asks for the file until the user picks one (and agrees to replace it when
 // it exists) or cancels. False when cancelled.
-bool chooseExportFile(HWND dialog, char* file, char* title, WORD& fileOffset) {
+bool chooseExportFile(HWND dialog, const char* keyPath, char* file, char* title, WORD& fileOffset) {
   const GetSaveFileNameProc getSaveFileName = saveFileDialog();
   if (!getSaveFileName) return false;
   std::string folder;
   const bool haveFolder = readExportFolder(folder);
-  std::snprintf(file, kFileNameBytes, "%s", defaultExportFileName(gSave.keyPath).c_str());
+  std::snprintf(file, kFileNameBytes, "%s", defaultExportFileName(keyPath).c_str());
   for (;;) {
     OPENFILENAMEA request = {};
     request.lStructSize = sizeof request;
@@ -135,12 +134,12 @@ bool chooseExportFile(HWND dialog, char* file, char* title, WORD& fileOffset) {
 }
 
 // False when the user cancelled the file dialog: the save dialog stays open.
-bool exportPresets(HWND dialog) {
+bool exportPresets(HWND dialog, const char* keyPath) {
   char file[kFileNameBytes] = {};
   char title[kFileNameBytes] = {};
   WORD fileOffset = 0;
-  if (!chooseExportFile(dialog, file, title, fileOffset)) return false;
-  if (!writePresetExport(file, gSave.keyPath)) {
+  if (!chooseExportFile(dialog, keyPath, file, title, fileOffset)) return false;
+  if (!writePresetExport(file, keyPath)) {
     const std::string text = std::string("Unable to write the presets to ") + file;
     MessageBoxA(dialog, text.c_str(), "Error", MB_ICONERROR);
     return true;
@@ -149,52 +148,57 @@ bool exportPresets(HWND dialog) {
   return true;
 }
 
-INT_PTR onWidgetCommand(HWND dialog, WPARAM command) {
+INT_PTR onWidgetCommand(HWND dialog, WPARAM command, SaveFlow& flow) {
   if (command != kCancelSave && command != kDeletePresetCommand && command != kSavePresetCommand &&
       command != kExportCommand)
     return FALSE;
-  GetDlgItemTextA(dialog, kNameControl, gSave.presetName, kTypedNameBytes);
-  gSave.deleteRequest = 0;
-  if (command == kCancelSave) gSave.presetName[0] = '\0';
-  if (command == kDeletePresetCommand) gSave.deleteRequest = kDeleteRequest;
+  GetDlgItemTextA(dialog, kNameControl, flow.presetName, kTypedNameBytes);
+  flow.deleteRequest = 0;
+  if (command == kCancelSave) flow.presetName[0] = '\0';
+  if (command == kDeletePresetCommand) flow.deleteRequest = kDeleteRequest;
   if (command == kExportCommand) {
-    gSave.presetName[0] = '\0';
-    if (!exportPresets(dialog)) return FALSE;
+    flow.presetName[0] = '\0';
+    if (!exportPresets(dialog, flow.keyPath)) return FALSE;
   }
   // The background skin belongs to the filter dialog's canvas.
-  gSaveCanvasState.backgroundSkin = nullptr;
+  flow.canvasState.backgroundSkin = nullptr;
   EndDialog(dialog, 0);
   return TRUE;
 }
 
-INT_PTR CALLBACK saveDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!gSave.canvas) return FALSE;
-  if (gSave.canvas->dispatchMouse(dialog, message, wParam, lParam)) return FALSE;
+SaveFlow* flowOf(HWND dialog) { return reinterpret_cast<SaveFlow*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+INT_PTR saveDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, SaveFlow& flow) {
+  if (!flow.canvas) return FALSE;
+  if (flow.canvas->dispatchMouse(dialog, message, wParam, lParam)) return FALSE;
   switch (message) {
     case WM_INITDIALOG:
-      initSaveDialog(dialog);
+      initSaveDialog(dialog, flow);
       return FALSE;
     case WM_PAINT:
-      paintSaveDialog(dialog);
+      paintSaveDialog(dialog, flow);
       return FALSE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) SendMessageA(dialog, WM_WIDGET_COMMAND, kSavePresetCommand, 0);
       if (LOWORD(wParam) == IDCANCEL) SendMessageA(dialog, WM_WIDGET_COMMAND, kCancelSave, 0);
       return FALSE;
     case WM_WIDGET_COMMAND:
-      return onWidgetCommand(dialog, wParam);
+      return onWidgetCommand(dialog, wParam, flow);
     default:
       return FALSE;
   }
 }
 
 INT_PTR CALLBACK guardedSaveDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+  SaveFlow* flow = flowOf(dialog);
+  if (!flow) return FALSE;
   try {
-    return saveDialogProcedure(dialog, message, wParam, lParam);
+    return saveDialogProcedure(dialog, message, wParam, lParam, *flow);
   } catch (...) {
     // Nothing half done is kept: the dialog ends as if cancelled.
-    gSave.presetName[0] = '\0';
-    gSaveCanvasState.currentDc = nullptr;
+    flow->presetName[0] = '\0';
+    flow->canvasState.currentDc = nullptr;
     EndDialog(dialog, 0);
     return TRUE;
   }
@@ -206,10 +210,10 @@ int userEntryIndex(const std::string& name) {
   return -1;
 }
 
-void deletePreset(DialogSession& session, int listId) {
+void deletePreset(DialogSession& session, int listId, const SaveFlow& flow) {
   PresetValue value;
-  value.name = gSave.presetName;
-  if (presetStore(gSave.keyPath, value, kDeletePreset) != ERROR_SUCCESS) {
+  value.name = flow.presetName;
+  if (presetStore(flow.keyPath, value, kDeletePreset) != ERROR_SUCCESS) {
     MessageBoxA(session.window, "Unable to locate User Preset", "Error", MB_ICONERROR);
     return;
   }
@@ -217,12 +221,12 @@ void deletePreset(DialogSession& session, int listId) {
   selectPreset(session, 0, false);
 }
 
-void savePreset(DialogSession& session, int listId) {
-  const SaveName name = normaliseSaveName(gSave.presetName);
+void savePreset(DialogSession& session, int listId, const SaveFlow& flow) {
+  const SaveName name = normaliseSaveName(flow.presetName);
   if (name.name.empty()) return;  // the key's unnamed value is no preset
   uint8_t* block = session.context.record();
   sealRecord(block, name.mark);
-  if (writePreset(gSave.keyPath, name.name.c_str(), block) != ERROR_SUCCESS) {
+  if (writePreset(flow.keyPath, name.name.c_str(), block) != ERROR_SUCCESS) {
     MessageBoxA(session.window, "Unable to save User Preset", "Error", MB_ICONERROR);
     return;
   }
@@ -240,29 +244,31 @@ void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
   const int listId = session.canvasState->presetListControl;
   HWND list = GetDlgItem(session.window, listId);
   SendMessageA(list, CB_SETCURSEL, WPARAM(session.canvas->presetIndex), 0);
-  std::snprintf(gSave.presetName, sizeof gSave.presetName, "%s",
+  SaveFlow flow;
+  std::snprintf(flow.presetName, sizeof flow.presetName, "%s",
                 gPresetList.entryText(session.canvas->presetIndex).c_str());
 
-  CanvasHolder canvas(new (std::nothrow) Canvas(&gSaveCanvasState, session.instance, nullptr));
+  CanvasHolder canvas(new (std::nothrow) Canvas(&flow.canvasState, session.instance, nullptr));
   if (!canvas) return;
-  gSave.canvas = canvas.get();
-  gSave.filterState = session.canvasState;
-  gSave.keyPath = session.context.keyPath;
-  gSave.deleteRequest = 0;
+  flow.canvas = canvas.get();
+  flow.filterState = session.canvasState;
+  flow.keyPath = session.context.keyPath;
+  flow.deleteRequest = 0;
 
-  const INT_PTR shown = DialogBoxParamA(session.instance, "SAVE", session.window, guardedSaveDialogProcedure, 0);
+  const INT_PTR shown = DialogBoxParamA(session.instance, "SAVE", session.window, guardedSaveDialogProcedure,
+                                        reinterpret_cast<LPARAM>(&flow));
   // However the dialog ended, the borrowed background goes back before the
   // canvas frees what it owns.
-  gSaveCanvasState.backgroundSkin = nullptr;
-  if (shown == 0 && gSave.presetName[0]) {
-    if (gSave.deleteRequest) {
-      deletePreset(session, listId);
+  flow.canvasState.backgroundSkin = nullptr;
+  if (shown == 0 && flow.presetName[0]) {
+    if (flow.deleteRequest) {
+      deletePreset(session, listId, flow);
     } else {
-      savePreset(session, listId);
+      savePreset(session, listId, flow);
     }
   }
   canvas.reset();
-  gSave.canvas = nullptr;
+  flow.canvas = nullptr;
 }
 
 }  // namespace lumivex

@@ -58,11 +58,6 @@ struct SetupDialogState {
   char browserName[MAX_PATH] = {};
 };
 
-SetupDialogState& dialog() {
-  static SetupDialogState state;
-  return state;
-}
-
 constexpr uint32_t textOffsets(int x, int y) {
   return (static_cast<uint32_t>(x + 0x8000) << 16) | static_cast<uint32_t>(y + 0x8000);
 }
@@ -74,23 +69,22 @@ void hide(JElement* element) {
   element->inputFlag = 0;
 }
 
-int productSum() {
+int productSum(SetupDialogState& d) {
   int sum = 0;
   for (int slot = kFirstProductSlot; slot <= kLastProductSlot; ++slot)
-    if (auto* product = static_cast<ProductSelector*>(dialog().elements[slot])) sum += product->value;
+    if (auto* product = static_cast<ProductSelector*>(d.elements[slot])) sum += product->value;
   return sum;
 }
 
-std::vector<ProductChoice> productChoices() {
+std::vector<ProductChoice> productChoices(SetupDialogState& d) {
   std::vector<ProductChoice> choices;
   for (int slot = kFirstProductSlot; slot <= kLastProductSlot; ++slot)
-    if (auto* product = static_cast<ProductSelector*>(dialog().elements[slot]))
+    if (auto* product = static_cast<ProductSelector*>(d.elements[slot]))
       choices.push_back({product->value, product->productName});
   return choices;
 }
 
-void createElements() {
-  SetupDialogState& d = dialog();
+void createElements(SetupDialogState& d) {
   CanvasState* s = &d.canvasState;
   const int w = kSkinWidth, h = kSkinHeight;
   d.elements[kCancelSlot] = new JButton(s, "", at(w - 63, h - 21), kCancelSkin, kCancelSkin, kCommandCancel);
@@ -131,8 +125,7 @@ void showBadge(JElement* badge, bool wanted) {
   if (!wanted && badge->visibleFlag) badge->setShown(false);
 }
 
-void updateBadges() {
-  SetupDialogState& d = dialog();
+void updateBadges(SetupDialogState& d) {
   bool x32 = false, x64 = false;
   for (ModuleBuild build : ChooseModuleBuilds(d.currentFolder, IsWindows64())) {
     if (build == ModuleBuild::X32) x32 = true;
@@ -153,8 +146,7 @@ void centreClientArea(HWND window) {
   SetWindowPos(window, nullptr, cx - width / 2, cy - height / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void initialise(HWND window) {
-  SetupDialogState& d = dialog();
+void initialise(SetupDialogState& d, HWND window) {
   d.installed = false;
   SetWindowTextA(window, kSetupWindowTitle);
   const RECT firstHint = {0, 0, 100, 20};
@@ -165,7 +157,7 @@ void initialise(HWND window) {
   for (JElement*& element : d.elements) element = nullptr;
   {
     const CurrentDcScope measuring(d.canvasState, window, DcKind::toolkit);
-    createElements();
+    createElements(d);
   }
 
   d.browser = {};
@@ -188,7 +180,7 @@ void initialise(HWND window) {
   SendMessageA(list, CB_SETCURSEL, 0, 0);
   SendMessageA(GetDlgItem(window, kHiddenButton), BM_CLICK, 0, 0);
   d.currentFolder = selectedFolderText(window);
-  updateBadges();
+  updateBadges(d);
 
   // The list's height is the room its drop-down gets.
   MoveWindow(list, 16, kSkinHeight - 60, kSkinWidth - 2 * 16 - 3, 200, TRUE);
@@ -196,8 +188,7 @@ void initialise(HWND window) {
   d.canvas->createBackBuffer(window);
 }
 
-void paint() {
-  SetupDialogState& d = dialog();
+void paint(SetupDialogState& d) {
   HDC dc = d.canvas->beginPaint();
   d.canvas->drawAll();
   if (!d.installed && dc) {
@@ -210,8 +201,7 @@ void paint() {
 
 // The folder browser; a chosen folder that exists joins the list just above
 // the browse entry, replacing an earlier browsed one.
-void browseForFolder(HWND window) {
-  SetupDialogState& d = dialog();
+void browseForFolder(SetupDialogState& d, HWND window) {
   HWND list = folderList(window);
   d.browserName[0] = '\0';
   LPITEMIDLIST chosen = SHBrowseForFolderA(&d.browser);
@@ -230,19 +220,17 @@ void browseForFolder(HWND window) {
   d.browsed = true;
 }
 
-void folderListCommand(HWND window, int notification) {
+void folderListCommand(SetupDialogState& d, HWND window, int notification) {
   if (notification != CBN_SELCHANGE && notification != CBN_SELENDCANCEL) return;
   SendMessageA(GetDlgItem(window, kHiddenButton), BM_CLICK, 0, 0);
   if (notification != CBN_SELCHANGE) return;
-  SetupDialogState& d = dialog();
   const LRESULT index = SendMessageA(folderList(window), CB_GETCURSEL, 0, 0);
-  if (index == d.browseIndex + (d.browsed ? 1 : 0)) browseForFolder(window);
+  if (index == d.browseIndex + (d.browsed ? 1 : 0)) browseForFolder(d, window);
   d.currentFolder = selectedFolderText(window);
-  updateBadges();
+  updateBadges(d);
 }
 
-void showCompletedState(HWND window) {
-  SetupDialogState& d = dialog();
+void showCompletedState(SetupDialogState& d, HWND window) {
   d.installed = true;
   for (int slot = 0; slot <= kLastProductSlot; ++slot)
     if (d.elements[slot]) hide(d.elements[slot]);
@@ -255,17 +243,16 @@ void showCompletedState(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
-void installCommand(HWND window) {
-  SetupDialogState& d = dialog();
+void installCommand(SetupDialogState& d, HWND window) {
   if (d.installed) {
     d.exitCode = kExitInstalled;
     EndDialog(window, 0);
     return;
   }
-  if (!d.elements[kInstallSlot]->visibleFlag || productSum() == 0) return;
+  if (!d.elements[kInstallSlot]->visibleFlag || productSum(d) == 0) return;
   const std::string folder = selectedFolderText(window);
   for (;;) {
-    const InstallOutcome outcome = installAndRecord(folder, productChoices(), d.trace);
+    const InstallOutcome outcome = installAndRecord(folder, productChoices(d), d.trace);
     if (outcome.kind == InstallOutcome::Installed) break;
     // No usable folder (the browse entry, a missing parent): nothing was made.
     if (outcome.kind == InstallOutcome::NoFolder) return;
@@ -274,12 +261,12 @@ void installCommand(HWND window) {
     if (MessageBoxA(window, installFailureText(outcome).c_str(), kSetupWindowTitle, buttons) != IDRETRY) return;
   }
   d.writeFailed = false;
-  showCompletedState(window);
+  showCompletedState(d, window);
 }
 
-void productChanged(HWND window) {
-  JElement* install = dialog().elements[kInstallSlot];
-  if (productSum() != 0) {
+void productChanged(SetupDialogState& d, HWND window) {
+  JElement* install = d.elements[kInstallSlot];
+  if (productSum(d) != 0) {
     if (!install->visibleFlag) install->setShown(true);
     return;
   }
@@ -290,31 +277,30 @@ void productChanged(HWND window) {
   }
 }
 
-void widgetCommand(HWND window, WPARAM command) {
+void widgetCommand(SetupDialogState& d, HWND window, WPARAM command) {
   switch (command) {
     case kCommandCancel: SendMessageA(window, WM_COMMAND, IDCANCEL, 0); break;
     case kCommandInstall: SendMessageA(window, WM_COMMAND, IDOK, 0); break;
     case kCommandLink:
       ShellExecuteA(window, "open", kInstallHelpPage, nullptr, nullptr, SW_SHOWMAXIMIZED);
       break;
-    case kCommandProduct: productChanged(window); break;
+    case kCommandProduct: productChanged(d, window); break;
     default: break;  // 215, the help request, does nothing
   }
 }
 
-INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  SetupDialogState& d = dialog();
+INT_PTR handleMessage(SetupDialogState& d, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (d.canvas && d.canvasState.window == window && d.canvas->dispatchMouse(window, message, wParam, lParam))
     return 1;
   switch (message) {
-    case WM_INITDIALOG: initialise(window); return 1;
-    case WM_PAINT: paint(); return 0;
-    case WM_HELP: widgetCommand(window, kCommandHelp); return 1;
-    case WM_WIDGET_COMMAND: widgetCommand(window, wParam); return 1;
+    case WM_INITDIALOG: initialise(d, window); return 1;
+    case WM_PAINT: paint(d); return 0;
+    case WM_HELP: widgetCommand(d, window, kCommandHelp); return 1;
+    case WM_WIDGET_COMMAND: widgetCommand(d, window, wParam); return 1;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case kFolderList: folderListCommand(window, HIWORD(wParam)); return 1;
-        case IDOK: installCommand(window); return 1;
+        case kFolderList: folderListCommand(d, window, HIWORD(wParam)); return 1;
+        case IDOK: installCommand(d, window); return 1;
         case IDCANCEL:
           d.exitCode = d.installed ? kExitInstalled : d.writeFailed ? kExitWriteFailed : kExitCancelled;
           EndDialog(window, 0);
@@ -330,19 +316,22 @@ INT_PTR handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // No exception crosses into the system's dialog loop: the dialog ends as if
 // cancelled, unless the installation had already completed.
 INT_PTR CALLBACK SetupDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The state comes with WM_INITDIALOG and stays in the window's data.
+  if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, lParam);
+  auto* d = reinterpret_cast<SetupDialogState*>(GetWindowLongPtrA(window, DWLP_USER));
+  if (!d) return 0;
   try {
-    return handleMessage(window, message, wParam, lParam);
+    return handleMessage(*d, window, message, wParam, lParam);
   } catch (...) {
-    SetupDialogState& d = dialog();
-    d.canvasState.currentDc = nullptr;
-    d.exitCode = d.installed ? kExitInstalled : kExitCancelled;
+    d->canvasState.currentDc = nullptr;
+    d->exitCode = d->installed ? kExitInstalled : kExitCancelled;
     EndDialog(window, 0);
     return 1;
   }
 }
 
 int runSetupDialog(HINSTANCE instance, InstallTrace* trace) {
-  SetupDialogState& d = dialog();
+  SetupDialogState d;
   d.instance = instance;
   d.trace = trace;
   HostDiscovery discovery(trace);
@@ -350,7 +339,7 @@ int runSetupDialog(HINSTANCE instance, InstallTrace* trace) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   CanvasHolder canvas(new Canvas(&d.canvasState, instance, nullptr));
   d.canvas = canvas.get();
-  const INT_PTR result = DialogBoxParamA(instance, "MAIN", nullptr, SetupDialog, 0);
+  const INT_PTR result = DialogBoxParamA(instance, "MAIN", nullptr, SetupDialog, reinterpret_cast<LPARAM>(&d));
   if (result != 0) {
     MessageBoxA(nullptr, "E", nullptr, MB_OK);
     d.exitCode = kExitCancelled;
