@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dialog/preview/navigator_math.h"
+#include "engine/pipeline/preview_geometry.h"
+#include "engine/pipeline/render_state.h"
 #include "imageio/file_bytes.h"
 #include "imageio/pam.h"
 #include "testhost/filter_host.h"
@@ -42,7 +45,9 @@ void usage() {
       "  --out-row-padding N            pad every output row with N bytes (default: as input rows)\n"
       "  --floating                     the selection is floating (isFloating)\n"
       "  --ignore-auto-mask             do not blend the result with the selection when autoMask is set\n"
-      "  --huge WxH                     a document of that size without pixels\n",
+      "  --huge WxH                     a document of that size without pixels\n"
+      "  --layout                       print where a freshly loaded module's dialog puts the preview and\n"
+      "                                 the navigator for the --in image, and run nothing\n",
       stderr);
 }
 
@@ -83,6 +88,14 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+// The preview width of a freshly loaded module (600 before the run) and the
+// navigator's size, as the dialog computes them: scripts click relative to them.
+void printLayout(int32_t width, int32_t height) {
+  const PreviewGeometry geometry = computePreviewGeometry(width, height, kMinPreviewWidth);
+  const NavigatorSize navigator = navigatorSize(width, height);
+  std::printf("layout preview=%d navigator=%d,%d\n", geometry.previewWidth, navigator.width, navigator.height);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +106,7 @@ int main(int argc, char** argv) {
   std::string modulePath = argv[1], inPath, outPath, maskPath, recordPath, scriptPath;
   std::vector<int> keyOrder;
   HostRunOptions options;
+  bool layoutOnly = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
     else if (a == "--row-padding" && hasValue) ok = parseInt(v, options.rowPadding) && options.rowPadding >= 0, ++i;
     else if (a == "--out-row-padding" && hasValue) ok = parseInt(v, options.outRowPadding) && options.outRowPadding >= 0, ++i;
     else if (a == "--floating") options.floating = true;
+    else if (a == "--layout") layoutOnly = true;
     else if (a == "--ignore-auto-mask") options.honourAutoMask = false;
     else if (a == "--key-order" && hasValue) ok = parseList(v, keyOrder), ++i;
     else if (a == "--huge" && hasValue) ok = std::sscanf(v, "%dx%d", &options.hugeWidth, &options.hugeHeight) == 2, ++i;
@@ -142,6 +157,10 @@ int main(int argc, char** argv) {
   if (!inPath.empty() && !readPam(inPath, image, error)) {
     std::fprintf(stderr, "testhost: %s\n", error.c_str());
     return 2;
+  }
+  if (layoutOnly && !inPath.empty()) {
+    printLayout(image.width, image.height);
+    return 0;
   }
   if (inPath.empty() && options.hugeWidth == 0) {
     std::fputs("testhost: --in or --huge is needed\n", stderr);

@@ -29,7 +29,8 @@ ALLOWED = {
     "filter": ["engine", "abi", "platform"],
     "setup/core": ["engine/presets"],
     "setup": ["toolkit", "platform/registry_names.h", "platform/registry_key.h"],
-    "testhost": ["abi", "engine/settings", "imageio"],
+    "testhost": ["abi", "engine/settings", "imageio", "engine/pipeline/preview_geometry.h",
+                 "engine/pipeline/render_state.h", "dialog/preview/navigator_math.h"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
