@@ -141,8 +141,8 @@ void deriveTextureTerms(const RayStats& st, const PerWeight& perWeight, Derived&
     const int64_t highSide = std::max(st.maxA[c], st.maxB[c]);
     d.side[c] = perWeight(highSide * 64);
     d.bmin[c] = perWeight(st.minB[c] * 64);
-    d.avgHigh[c] = perWeight(st.highSum[c] * 128) / 16;
-    d.avgLow[c] = perWeight(st.lowSum[c] * 128) / 16;
+    d.avgHigh[c] = perWeight(st.highSum[c] * kByteStep) / 16;
+    d.avgLow[c] = perWeight(st.lowSum[c] * kByteStep) / 16;
   }
 }
 
@@ -186,7 +186,7 @@ void lineBlend(const Derived& d, double linesMode, double blur, int64_t core[3])
   const double pd = exactPow(dark, 2.5);
   for (int c = 0; c < 3; ++c) {
     const double v = (d.mean[c] * Q + d.hi[c] * pb + d.lo[c] * pd) / (Q + pb + pd);
-    core[c] = clampInt64(truncToInt32(v), 0, 32767);
+    core[c] = clampInt64(truncToInt32(v), 0, kSampleMax);
   }
 }
 
@@ -205,7 +205,7 @@ struct Texture {
   int64_t damp(int64_t v) const { return V < 8192 ? ((v - V + 8192) * V) / 8192 : v; }
   int64_t wave(double x, int64_t hs) const {
     if (hs == 0) return 0;
-    return clampInt64(truncToInt32((0.5 - 0.5 * exactCos(x)) * 32767), 0, 32767);
+    return clampInt64(truncToInt32((0.5 - 0.5 * exactCos(x)) * kSampleMax), 0, kSampleMax);
   }
   // The colour is left in HSV: the caller converts it (hsvTexture).
   static void fromHsv(int64_t h, int64_t s, int64_t v, int64_t C[3]) {
@@ -230,13 +230,13 @@ struct Texture {
         const int64_t turn = int64_t{st.argmaxS0} - st.argmaxS1 - st.argminA[2] -
                              st.argminA[0] + st.argminS2 + st.argmaxA1;
         const int64_t x = (turn * 32767 / 16) / 2;
-        const int64_t v = std::min<int64_t>(x < 0 ? -x : x, 32767);
+        const int64_t v = std::min<int64_t>(x < 0 ? -x : x, kSampleMax);
         const int64_t sat = V < 16383 ? (int64_t{2} * Sat * V) / 32767 : Sat;
         fromHsv(H, sat, v, C);
         return l;
       }
       case 2:
-        fromHsv(H, Sat, inv(clampInt64(D, 0, 32767)), C);
+        fromHsv(H, Sat, inv(clampInt64(D, 0, kSampleMax)), C);
         return amountA(l);
       case 3: {
         const double x = hsRatio(D, Hs) * (4 * kPi);
@@ -631,7 +631,7 @@ void fractalPixelsPadded(const RayKernel& k, const PaddedInput& in, const Sample
 }
 
 void passThrough(const int16_t* in, int16_t* out) {
-  for (int c = 0; c < 3; ++c) out[c] = toSample15(int64_t{in[c]} * 128);
+  for (int c = 0; c < 3; ++c) out[c] = toSample15(int64_t{in[c]} * kByteStep);
 }
 
 }  // namespace

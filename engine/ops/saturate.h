@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/ops/sample_scale.h"
+
 namespace lumivex {
 
 template <typename Int>
@@ -31,6 +33,6 @@ inline int64_t clampInt64(int64_t v, int64_t lo, int64_t hi) { return limitTo(v,
 inline int32_t saturateToInt32(int64_t v) { return static_cast<int32_t>(clampInt64(v, INT32_MIN, INT32_MAX)); }
 
 // A 15-bit sample: 0..32767.
-inline int16_t toSample15(int64_t v) { return static_cast<int16_t>(clampInt64(v, 0, 32767)); }
+inline int16_t toSample15(int64_t v) { return static_cast<int16_t>(clampInt64(v, 0, kSampleMax)); }
 
 }  // namespace lumivex

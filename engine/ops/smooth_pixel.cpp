@@ -60,9 +60,9 @@ void smoothWalk(const RayKernel& k, const Samples& samples, const int16_t* centr
     out[1] = toSample15(int64_t{total1} * 64 / totalWeight);
     out[2] = toSample15(int64_t{total2} * 64 / totalWeight);
   } else {
-    out[0] = toSample15(int64_t{centre[0]} * 128);
-    out[1] = toSample15(int64_t{centre[1]} * 128);
-    out[2] = toSample15(int64_t{centre[2]} * 128);
+    out[0] = toSample15(int64_t{centre[0]} * kByteStep);
+    out[1] = toSample15(int64_t{centre[1]} * kByteStep);
+    out[2] = toSample15(int64_t{centre[2]} * kByteStep);
   }
 }
 

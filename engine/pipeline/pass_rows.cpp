@@ -30,7 +30,7 @@ namespace lumivex {
 
 namespace {
 
-constexpr int32_t kToneLevels = 32768;
+constexpr int32_t kToneLevels = kSampleMax + 1;
 // Below these sizes a table or a thread costs more than it saves.
 constexpr int64_t kToneTablePixels = 16384;
 constexpr int64_t kKernelBandPixels = 2048;
@@ -132,8 +132,8 @@ void copySourceRows(const Chunk& ch, int32_t rowBegin, int32_t rowEnd) {
     for (int32_t column = 0; column < job.width; ++column, out += job.planes) {
       int32_t s[4];
       readPixel<k16>(in, ch.src.sx[column], job.planes, s);
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / 128);
-      if (job.planes > 3) out[3] = static_cast<uint8_t>(s[3] / 128);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / kByteStep);
+      if (job.planes > 3) out[3] = static_cast<uint8_t>(s[3] / kByteStep);
     }
   }
 }
@@ -241,7 +241,7 @@ void finishRows(const Chunk& ch, const ToneCurve& curve, const double* table, Fi
     uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row;
     for (int32_t first = 0; first < job.width; first += kFinishSegment) {
       const int32_t n = std::min(kFinishSegment, job.width - first);
-      toneRow(form, curve, table, lines + 3 * int64_t{first}, n, 32767, toned);
+      toneRow(form, curve, table, lines + 3 * int64_t{first}, n, kSampleMax, toned);
       finishRow(form, finish, first, n, toned, out + outStep * first);
     }
   }

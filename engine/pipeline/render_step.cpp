@@ -18,7 +18,7 @@ namespace {
 
 int32_t sharpened(int32_t s, int32_t smoothed, int32_t gain) {
   const int64_t x = s + ((static_cast<int64_t>(s) - smoothed) * gain) / 20;
-  return static_cast<int32_t>(limitTo<int64_t>(x, 0, 32767));
+  return static_cast<int32_t>(limitTo<int64_t>(x, 0, kSampleMax));
 }
 
 void storeLe16(uint8_t* p, int32_t v) {
@@ -49,20 +49,20 @@ void renderStep(RenderJob& job) {
   int32_t s[4];
   if (st.sixteenBit && !st.fitFlag) {
     const uint8_t* px = st.readSource + st.readRowBytes * sy + planes * sx * 2;
-    for (int c = 0; c < 3; ++c) s[c] = std::min(px[2 * c] | (px[2 * c + 1] << 8), 32767);
-    s[3] = planes > 3 ? std::min(px[6] | (px[7] << 8), 32767) : 32767;
+    for (int c = 0; c < 3; ++c) s[c] = std::min(px[2 * c] | (px[2 * c + 1] << 8), kSampleMax);
+    s[3] = planes > 3 ? std::min(px[6] | (px[7] << 8), kSampleMax) : kSampleMax;
   } else {
     const uint8_t* px = st.readSource + st.readRowBytes * sy + planes * sx;
-    for (int c = 0; c < 3; ++c) s[c] = px[c] * 128;
-    s[3] = planes > 3 ? px[3] * 128 : 32767;
+    for (int c = 0; c < 3; ++c) s[c] = px[c] * kByteStep;
+    s[3] = planes > 3 ? px[3] * kByteStep : kSampleMax;
   }
 
   const bool dialogOpen = job.context && job.context->interactive;
   if (previewToggleOff(job)) {
     if (job.pass == 0) {
       uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row + static_cast<int64_t>(planes) * column;
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / 128);
-      if (planes > 3) out[3] = static_cast<uint8_t>(s[3] / 128);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(s[c] / kByteStep);
+      if (planes > 3) out[3] = static_cast<uint8_t>(s[3] / kByteStep);
     }
     return;
   }
@@ -71,17 +71,17 @@ void renderStep(RenderJob& job) {
   int16_t* const* buf = job.buffers;
   switch (job.pass) {
     case 0:
-      for (int c = 0; c < 3; ++c) buf[0][i + c] = static_cast<int16_t>(s[c] / 128);
+      for (int c = 0; c < 3; ++c) buf[0][i + c] = static_cast<int16_t>(s[c] / kByteStep);
       break;
     case 1: {
       if (!smoothPixelReference(gKernels[kW1], row, column, buf[0], buf[1])) break;
       const int32_t gain = passSharpenGain(job, 1);
-      for (int c = 0; c < 3; ++c) buf[1][i + c] = static_cast<int16_t>(sharpened(s[c], buf[1][i + c], gain) / 128);
+      for (int c = 0; c < 3; ++c) buf[1][i + c] = static_cast<int16_t>(sharpened(s[c], buf[1][i + c], gain) / kByteStep);
       break;
     }
     case 2: {
       if (!fractalPixelReference(gKernels[kF1], row, column, buf[1], buf[2])) break;
-      const Rgb o = toneCurve(buf[2][i] / 32767.0, buf[2][i + 1] / 32767.0, buf[2][i + 2] / 32767.0, prm[kLinesModeLeft], prm[kDepthLeft],
+      const Rgb o = toneCurve(buf[2][i] / double{kSampleMax}, buf[2][i + 1] / double{kSampleMax}, buf[2][i + 2] / double{kSampleMax}, prm[kLinesModeLeft], prm[kDepthLeft],
                               prm[kColorize]);
       for (int c = 0; c < 3; ++c) buf[2][i + c] = truncToInt16(o.c[c] * 255);
       break;
@@ -90,8 +90,8 @@ void renderStep(RenderJob& job) {
       if (!smoothPixelReference(gKernels[kW2], row, column, buf[2], buf[3])) break;
       const int32_t gain = passSharpenGain(job, 3);
       for (int c = 0; c < 3; ++c) {
-        const int32_t t = buf[2][i + c] * 128;
-        buf[3][i + c] = static_cast<int16_t>(sharpened(t, buf[3][i + c], gain) / 128);
+        const int32_t t = buf[2][i + c] * kByteStep;
+        buf[3][i + c] = static_cast<int16_t>(sharpened(t, buf[3][i + c], gain) / kByteStep);
       }
       break;
     }
@@ -99,15 +99,15 @@ void renderStep(RenderJob& job) {
       fractalPixelReference(gKernels[kF2], row, column, buf[3], buf[4]);
       break;
     case 5: {
-      const Rgb o = toneCurve(buf[4][i] / 32767.0, buf[4][i + 1] / 32767.0, buf[4][i + 2] / 32767.0, prm[kLinesModeRight], prm[kDepthRight],
+      const Rgb o = toneCurve(buf[4][i] / double{kSampleMax}, buf[4][i + 1] / double{kSampleMax}, buf[4][i + 2] / double{kSampleMax}, prm[kLinesModeRight], prm[kDepthRight],
                               prm[kColorize]);
       const int64_t mix = prm[kMix];
       int32_t v[3];
       for (int c = 0; c < 3; ++c) {
-        const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * 32767)) / 100;
-        v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
+        const int64_t mixed = ((100 - mix) * s[c] + mix * truncToInt32(o.c[c] * kSampleMax)) / 100;
+        v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, kSampleMax));
       }
-      const int32_t alpha = limitTo(s[3], 0, 32767);
+      const int32_t alpha = limitTo(s[3], 0, kSampleMax);
       if (st.readMask) {
         const int32_t m = st.readMask[st.readMaskRowBytes * sy + sx];
         for (int c = 0; c < 3; ++c) v[c] = (m * v[c] + (255 - m) * s[c]) / 255;
@@ -119,8 +119,8 @@ void renderStep(RenderJob& job) {
         if (planes > 3) storeLe16(out + 6, alpha);
       } else {
         uint8_t* out = job.destination + static_cast<int64_t>(job.outRowBytes) * row + static_cast<int64_t>(planes) * column;
-        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
-        if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / kByteStep);
+        if (planes > 3) out[3] = static_cast<uint8_t>(alpha / kByteStep);
       }
       for (RayKernel& kernel : gKernels) kernel.dirty = 0;
       break;

@@ -27,19 +27,19 @@ void finishPixels(const FinishRow& r, int32_t first, int32_t count, const int32_
     int32_t v[3];
     for (int c = 0; c < 3; ++c) {
       const int64_t mixed = ((100 - mix) * s[c] + mix * toned[c]) / 100;
-      v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, 32767));
+      v[c] = static_cast<int32_t>(limitTo<int64_t>(mixed, 0, kSampleMax));
     }
     if (kMask) {
       const int32_t m = r.mask[sx];
       for (int c = 0; c < 3; ++c) v[c] = (m * v[c] + (255 - m) * s[c]) / 255;
     }
-    const int32_t alpha = limitTo(s[3], 0, 32767);
+    const int32_t alpha = limitTo(s[3], 0, kSampleMax);
     if (kWrite16) {
       for (int c = 0; c < 3; ++c) store16(out + 2 * c, v[c]);
       if (planes > 3) store16(out + 6, alpha);
     } else {
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / 128);
-      if (planes > 3) out[3] = static_cast<uint8_t>(alpha / 128);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(v[c] / kByteStep);
+      if (planes > 3) out[3] = static_cast<uint8_t>(alpha / kByteStep);
     }
   }
 }
@@ -82,7 +82,7 @@ void gather(const FinishRow& r, int32_t first, int32_t n, Samples& x) {
   if (!kRead16 && r.identity && r.planes == 3 && !r.mask) {
     // One run of 8-bit samples; three planes leave no alpha to write.
     const uint8_t* in = r.source + 3 * int64_t{first};
-    for (int32_t k = 0; k < 3 * n; ++k) x.s[k] = in[k] * 128;
+    for (int32_t k = 0; k < 3 * n; ++k) x.s[k] = in[k] * kByteStep;
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -158,11 +158,11 @@ void write(const FinishRow& r, const Samples& x, int32_t n, uint8_t* out) {
       if (planes > 3) store16(out + 6, x.alpha[i]);
     }
   } else if (planes == 3) {
-    for (int32_t k = 0; k < 3 * n; ++k) out[k] = static_cast<uint8_t>(x.v[k] >> 7);
+    for (int32_t k = 0; k < 3 * n; ++k) out[k] = static_cast<uint8_t>(x.v[k] >> kByteShift);
   } else {
     for (int32_t i = 0; i < n; ++i, out += planes) {
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(x.v[3 * i + c] >> 7);
-      if (planes > 3) out[3] = static_cast<uint8_t>(x.alpha[i] >> 7);
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(x.v[3 * i + c] >> kByteShift);
+      if (planes > 3) out[3] = static_cast<uint8_t>(x.alpha[i] >> kByteShift);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/rows/fractal_tile_blend.h"
 
 #include "engine/exactmath/exact_math.h"
+#include "engine/ops/sample_scale.h"
 #include "engine/simd/form_table.h"
 #include "engine/simd/lanes_avx2.h"
 #include "engine/simd/lanes_avx512.h"

@@ -21,8 +21,8 @@ __attribute__((always_inline)) inline void sharpenLoop(const int32_t* __restrict
                                                        int32_t gain, int16_t* __restrict out) {
   for (int32_t k = 0; k < n; ++k) {
     int32_t x = s[k] + (s[k] - smoothed[k]) * gain / 20;
-    x = x < 0 ? 0 : (x > 32767 ? 32767 : x);
-    out[k] = static_cast<int16_t>(x >> 7);
+    x = x < 0 ? 0 : (x > kSampleMax ? kSampleMax : x);
+    out[k] = static_cast<int16_t>(x >> kByteShift);
   }
 }
 
@@ -53,7 +53,7 @@ Loop loopFor(KernelForm form) { return kSharpenForms[form]; }
 
 bool samplesIn15Bits(const int32_t* s, int32_t n) {
   uint32_t above = 0;
-  for (int32_t k = 0; k < n; ++k) above |= static_cast<uint32_t>(s[k]) & ~uint32_t{32767};
+  for (int32_t k = 0; k < n; ++k) above |= static_cast<uint32_t>(s[k]) & ~uint32_t{kSampleMax};
   return above == 0;
 }
 
@@ -74,7 +74,7 @@ void sourceSamples(const uint8_t* source, const int64_t* sx, bool identity, int3
                    int32_t n, int32_t* s) {
   if (!k16 && identity && planes == 3) {
     const uint8_t* in = source + 3 * int64_t{first};
-    for (int32_t k = 0; k < 3 * n; ++k) s[k] = in[k] * 128;
+    for (int32_t k = 0; k < 3 * n; ++k) s[k] = in[k] * kByteStep;
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -103,7 +103,7 @@ void sharpenOwnRow(KernelForm form, const int16_t* input, const int16_t* smoothe
   for (int32_t first = 0; first < width; first += kSegment) {
     const int32_t n = width - first < kSegment ? width - first : kSegment;
     const int64_t at = 3 * int64_t{first};
-    for (int32_t k = 0; k < 3 * n; ++k) s[k] = input[at + k] * 128;
+    for (int32_t k = 0; k < 3 * n; ++k) s[k] = input[at + k] * kByteStep;
     sharpenRun(form, s, smoothed + at, 3 * n, gain, out + at);
   }
 }

@@ -11,7 +11,7 @@ namespace lumivex {
 
 inline int16_t sharpen(int32_t s, int32_t smoothed, int32_t gain) {
   const int64_t x = s + ((static_cast<int64_t>(s) - smoothed) * gain) / 20;
-  return static_cast<int16_t>(limitTo<int64_t>(x, 0, 32767) / 128);
+  return static_cast<int16_t>(limitTo<int64_t>(x, 0, kSampleMax) / kByteStep);
 }
 
 // out[k] = sharpen(s[k], smoothed[k], gain) for k < n; every form gives

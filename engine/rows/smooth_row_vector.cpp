@@ -131,7 +131,7 @@ int32_t smoothColumnsAvx2In(const SmoothRowArgs<Sample>& args) {
     for (int j = 0; j < 8; ++j) {
       int16_t* out = args.out + 3 * (x + j);
       for (int c = 0; c < 3; ++c)
-        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * 128);
+        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * kByteStep);
     }
   }
   return x;
@@ -307,7 +307,7 @@ int32_t smoothColumnsAvx512In(const SmoothRowArgs<Sample>& args) {
     for (int j = 0; j < count; ++j) {
       int16_t* out = args.out + 3 * (x + j);
       for (int c = 0; c < 3; ++c)
-        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * 128);
+        out[c] = w[j] > 0 ? toSample15(int64_t{t[c][j]} * 64 / w[j]) : toSample15(int64_t{centre[c][j]} * kByteStep);
     }
   }
   return args.columns;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/ops/sample_scale.h"
+
 namespace lumivex {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // quotient is a shift.
 template <bool k16>
 inline int32_t sampleAt(const uint8_t* p) {
-  if (k16) return std::min(p[0] | (p[1] << 8), 32767) >> 7;
+  if (k16) return std::min(p[0] | (p[1] << 8), kSampleMax) >> kByteShift;
   return p[0];
 }
 

@@ -6,6 +6,7 @@
 // gives the portable form's values bit for bit.
 #include <cstdint>
 
+#include "engine/ops/sample_scale.h"
 #include "engine/ops/tone_curve.h"
 #include "engine/simd/kernel_dispatch.h"
 
@@ -13,7 +14,7 @@ namespace lumivex {
 
 // The curve's input for a 15-bit level (inverted where the mode inverts).
 inline double toneInput(const ToneCurve& curve, int32_t level) {
-  const double x = level / 32767.0;
+  const double x = level / double{kSampleMax};
   return curve.inverted() ? 1 - x : x;
 }
 
