@@ -97,6 +97,62 @@ bool readContiguous(TIFF* tif, Image& out, int filePlanes, const std::string& pa
   return true;
 }
 
+// Decoded data beyond this floor must be within this ratio of the file's
+// size: a whole raster, or a whole row of tiles, is allocated before its
+// data is read.
+constexpr uint64_t kRgbaRasterFloor = uint64_t{256} << 20;
+constexpr uint64_t kRgbaRatio = 4096;
+
+// Tiled files of the plain layouts, a row of tiles at a time into the
+// image's rows: memory follows the tile rows the file really holds.
+bool readTiles(TIFF* tif, Image& out, int filePlanes, const std::string& path, std::string& error) {
+  uint32_t tileWidth = 0, tileLength = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  const size_t sampleBytes = out.sixteenBit ? 2 : 1;
+  const size_t filePixel = size_t(filePlanes) * sampleBytes;
+  const size_t tileRow = size_t(tileWidth) * filePixel;
+  if (tileWidth == 0 || tileLength == 0 || TIFFTileSize(tif) < tmsize_t(tileRow * tileLength)) {
+    error = path + ": unexpected TIFF tile size";
+    return false;
+  }
+  const size_t rowBytes = size_t(out.rowBytes());
+  const uint64_t bandBytes = uint64_t{rowBytes} * std::min(tileLength, uint32_t(out.height));
+  if (bandBytes > kRgbaRasterFloor && !declaredDataFits(bandBytes, std::max<uint64_t>(fileSizeOfPath(path), 1),
+                                                        kRgbaRatio, out.width, out.height, path, error))
+    return false;
+  std::vector<uint8_t> tile;
+  out.data.clear();
+  try {
+    tile.resize(size_t(TIFFTileSize(tif)));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  for (uint32_t top = 0; top < uint32_t(out.height); top += tileLength) {
+    const uint32_t rows = std::min(tileLength, uint32_t(out.height) - top);
+    try {
+      resizeHugePages(out.data, out.data.size() + rowBytes * rows);
+    } catch (const std::bad_alloc&) {
+      error = path + ": out of memory";
+      return false;
+    }
+    uint8_t* band = out.data.data() + out.data.size() - rowBytes * rows;
+    for (uint32_t left = 0; left < uint32_t(out.width); left += tileWidth) {
+      if (TIFFReadTile(tif, tile.data(), left, top, 0, 0) < 0) return tiffFailure(path, "cannot read TIFF tiles", error);
+      const size_t columns = std::min(tileWidth, uint32_t(out.width) - left);
+      for (uint32_t y = 0; y < rows; ++y)
+        std::memcpy(band + y * rowBytes + left * filePixel, tile.data() + y * tileRow, columns * filePixel);
+    }
+    for (uint32_t y = 0; y < rows; ++y) {
+      uint8_t* row = band + y * rowBytes;
+      if (filePlanes <= 2) expandGrayRow(row, size_t(out.width), filePlanes, sampleBytes);
+      if (out.sixteenBit) fileToHostSamples16(row, rowBytes / 2);
+    }
+  }
+  return true;
+}
+
 // Deflate-packed RGB or RGBA strips decoded on every core, each thread with
 // a handle of its own, straight into the image's rows. False, with nothing
 // reported, for any other layout or any failure: the row-by-row reader then
@@ -141,8 +197,6 @@ bool readStripsOnEveryCore(TIFF* tif, const std::string& path, Image& out, int f
 
 // libtiff's RGBA reader needs the whole raster at once: it is refused when
 // larger than its floor and than what the file's size allows.
-constexpr uint64_t kRgbaRasterFloor = uint64_t{256} << 20;
-constexpr uint64_t kRgbaRatio = 4096;
 
 bool readThroughRgba(TIFF* tif, Image& out, const std::string& path, std::string& error) {
   const uint64_t rasterBytes = uint64_t(out.width) * uint64_t(out.height) * 4;
@@ -191,8 +245,8 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   if (!imageSizeAllowed(width, height, path, error)) return false;
   const bool gray = photometric == PHOTOMETRIC_MINISBLACK && (samplesPerPixel == 1 || samplesPerPixel == 2);
   const bool rgb = photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4);
-  const bool exact = (gray || rgb) && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG &&
-                     format == SAMPLEFORMAT_UINT && !TIFFIsTiled(h.tif);
+  const bool exact =
+      (gray || rgb) && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT;
   Image out;
   out.width = int32_t(width);
   out.height = int32_t(height);
@@ -201,9 +255,14 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
   out.planes = (exact ? (samplesPerPixel == 2 || samplesPerPixel == 4) : extraCount > 0) ? 4 : 3;
   out.sixteenBit = exact && bits == 16;
-  bool ok = exact ? readStripsOnEveryCore(h.tif, path, out, samplesPerPixel) ||
-                        readContiguous(h.tif, out, samplesPerPixel, path, error)
-                  : readThroughRgba(h.tif, out, path, error);
+  bool ok;
+  if (!exact)
+    ok = readThroughRgba(h.tif, out, path, error);
+  else if (TIFFIsTiled(h.tif))
+    ok = readTiles(h.tif, out, samplesPerPixel, path, error);
+  else
+    ok = readStripsOnEveryCore(h.tif, path, out, samplesPerPixel) ||
+         readContiguous(h.tif, out, samplesPerPixel, path, error);
   if (!ok) return false;
   image = std::move(out);
   return true;
