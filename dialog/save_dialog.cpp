@@ -99,7 +99,10 @@ using GetSaveFileNameProc = BOOL(WINAPI*)(LPOPENFILENAMEA);
 
 GetSaveFileNameProc saveFileDialog() {
   static HMODULE library = LoadLibraryA("comdlg32.dll");
-  return library ? reinterpret_cast<GetSaveFileNameProc>(GetProcAddress(library, "GetSaveFileNameA")) : nullptr;
+  if (!library) return nullptr;
+  // Through the generic function pointer type, which converts to any other.
+  const auto generic = reinterpret_cast<void (*)()>(GetProcAddress(library, "GetSaveFileNameA"));
+  return reinterpret_cast<GetSaveFileNameProc>(generic);
 }
 
 // Asks for the file until the user picks one (and agrees to replace it when
