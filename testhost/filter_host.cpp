@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -368,6 +369,7 @@ HostRunResult FilterRun::run() {
     out_.outHiPlane = record_.outHiPlane;
   }
   Image before = out_.output;
+  out_.moduleOutput = out_.output;
   std::unique_ptr<DialogScriptRunner> script;
   if (!options_.dialogScript.empty()) {
     script = std::make_unique<DialogScriptRunner>(options_.dialogScript, options_.dialogTimeoutMs, answerer_,
@@ -391,9 +393,16 @@ HostRunResult FilterRun::run() {
       break;
     }
     ++out_.continueCalls;
+    const std::vector<uint8_t> handedOut(out_buffer_.bytes.data(), out_buffer_.bytes.data() + out_buffer_.bytes.size());
     err = call(filterSelectorContinue, &record_);
-    if (err == noErr && doc_.image && !isEmptyRect(handedOutRect_))
-      writeBack(out_buffer_, handedOutRect_, handedOutLo_, handedOutHi_, out_.output, doc_.bytesPerSample);
+    if (doc_.image && !isEmptyRect(handedOutRect_)) {
+      // What the module wrote, whatever the call returned (a buffer it left
+      // as it was handed out stands for an untouched document).
+      if (!std::equal(handedOut.begin(), handedOut.end(), out_buffer_.bytes.data()))
+        writeBack(out_buffer_, handedOutRect_, handedOutLo_, handedOutHi_, out_.moduleOutput, doc_.bytesPerSample);
+      if (err == noErr)
+        writeBack(out_buffer_, handedOutRect_, handedOutLo_, handedOutHi_, out_.output, doc_.bytesPerSample);
+    }
   }
   if (script) script->finish();
   if (started) {

@@ -108,6 +108,10 @@ struct HostRunResult {
   std::vector<std::string> scriptLog;  // what the dialog script printed
   int dialogsAnswered = 0;
   Image output;  // the document after the run (unchanged unless the run succeeded)
+  // The document as the module's writes left it: the destination buffers of
+  // every continue call written back, whatever the call returned. A module
+  // that fails must not have touched it either.
+  Image moduleOutput;
 };
 
 HostRunResult runFilter(const PluginModule& module, const Image* input, const GrayImage* mask,

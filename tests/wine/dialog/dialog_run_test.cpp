@@ -3,6 +3,7 @@
 // stored settings alone, and the window is laid out for the image.
 #include "dialog_support.h"
 
+#include "tests/support/live_gdi_objects.h"
 #include "toolkit/selector_math.h"
 
 namespace lumivex {
@@ -53,7 +54,7 @@ TEST_F(FilterRunTest, EveryCancelLeavesImageAndSettingsAlone) {
     writeLastUsed(sentinelValue());
     const HostRunResult r = run(image, scripted("wait-ready\n" + way + "\n"));
     EXPECT_EQ(r.result, userCanceledErr) << allLines(r);
-    EXPECT_TRUE(r.output.data == image.data);
+    EXPECT_TRUE(r.moduleOutput.data == image.data);
     EXPECT_FALSE(r.descriptorWritten);
     EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
     EXPECT_TRUE(coversImage(r.inRect, image));
@@ -189,16 +190,6 @@ TEST_F(FilterRunTest, TinyAndExtremeImagesOpenRenderAndApplyInsideTheirBuffers) 
     ASSERT_EQ(shown.result, noErr) << allLines(shown);
     EXPECT_TRUE(shown.output.data == plain.output.data);
   }
-}
-
-// GDI objects alive in this process. Wine's GetGuiResources counts nothing,
-// so there the handle table is walked: a handle's low word names its entry.
-int liveGdiObjects() {
-  if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return int(counted);
-  int count = 0;
-  for (ULONG_PTR i = 1; i < 0x10000; ++i)
-    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++count;
-  return count;
 }
 
 BOOL CALLBACK countWindow(HWND hwnd, LPARAM count) {

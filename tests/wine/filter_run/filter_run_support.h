@@ -121,6 +121,12 @@ inline std::vector<int32_t> integersOf(const std::vector<DescriptorItem>& items)
   return out;
 }
 
+inline bool scriptTimedOut(const HostRunResult& r) {
+  for (const std::string& line : r.scriptLog)
+    if (line.rfind("dialog_timeout=", 0) == 0) return true;
+  return false;
+}
+
 // Each test loads the module afresh, as a host that unloads between runs,
 // so no module-wide state (the show-dialog flag) leaks from one test to the next.
 class FilterRunTest : public ::testing::Test {
@@ -130,8 +136,15 @@ class FilterRunTest : public ::testing::Test {
     ASSERT_TRUE(module.load(LUMIVEX_MODULE_PATH, error)) << error;
   }
 
+  // A scripted run must end by its own steps: when the script runs out of
+  // time the host cancels the dialog itself, which would pass for a working
+  // Cancel or Escape.
   HostRunResult run(const Image& image, const HostRunOptions& options = {}, const GrayImage* mask = nullptr) {
-    return runFilter(module, &image, mask, options);
+    HostRunResult r = runFilter(module, &image, mask, options);
+    if (!options.dialogScript.empty()) {
+      EXPECT_FALSE(scriptTimedOut(r)) << "the dialog script ran out of time";
+    }
+    return r;
   }
 
   PluginModule module;

@@ -167,7 +167,7 @@ TEST_F(HostDeliveryTest, DeliveryOtherThanRequestedIsBadParameters) {
     EXPECT_EQ(r.continueCalls, 1);
     EXPECT_FALSE(isZeroRect(r.inRect));
     EXPECT_FALSE(r.descriptorWritten);
-    EXPECT_TRUE(r.output.data == image.data);
+    EXPECT_TRUE(r.moduleOutput.data == image.data);
     EXPECT_EQ(r.leakedHandles, 0);
     EXPECT_TRUE(r.messageBoxes.empty());
   }
@@ -220,7 +220,7 @@ TEST_F(HostDeliveryTest, AllocationFailureInTheRenderIsMemFullAndStoresNothing) 
       EXPECT_EQ(r.result, memFullErr) << summaryLine(r);
       EXPECT_TRUE(coversImage(r.inRect, image));
       EXPECT_FALSE(r.descriptorWritten);
-      EXPECT_TRUE(r.output.data == image.data);
+      EXPECT_TRUE(r.moduleOutput.data == image.data);
       EXPECT_EQ(r.leakedHandles, 0);
       EXPECT_EQ(r.leakedTokens, 0);
     }

@@ -136,7 +136,7 @@ TEST_F(FilterRunTest, ImagesOtherThanRgbAreRefusedWithTheWarning) {
     EXPECT_EQ(r.messageBoxes[0].caption, "Warning!");
     EXPECT_EQ(r.continueCalls, 0);
     EXPECT_TRUE(isZeroRect(r.startInRect) && isZeroRect(r.startOutRect)) << "rectangles set although refused";
-    EXPECT_EQ(r.output.data, image.data);
+    EXPECT_EQ(r.moduleOutput.data, image.data);
     EXPECT_FALSE(r.descriptorWritten);
   }
   std::vector<uint8_t> lastUsed;

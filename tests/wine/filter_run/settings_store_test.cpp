@@ -45,7 +45,8 @@ TEST_F(FilterRunTest, SuccessStoresTheMarkedRecordAsLastUsedAndInTheDescriptor) 
 struct FailedRun {
   const char* name;
   HostRunOptions options;
-  bool rectanglesStay;  // cancelled or aborted after start: the host still sees the image to do
+  bool rectanglesStay;   // cancelled or aborted after start: the host still sees the image to do
+  bool validDescriptor;  // the host handed a valid record, which the run read
 };
 
 TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
@@ -56,10 +57,12 @@ TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
   cancelDialog.dialogAnswer = DialogAnswer::cancel;
   refused.imageMode = plugInModeCMYKColor;
   const FailedRun cases[] = {
-      {"abort at the first poll", abortFirst, true},
-      {"abort at the second poll", abortLater, true},
-      {"dialog cancelled", cancelDialog, true},
-      {"image refused", refused, false},
+      {"abort at the first poll", abortFirst, true, false},
+      {"abort at the second poll", abortLater, true, false},
+      {"dialog cancelled", cancelDialog, true, false},
+      {"image refused", refused, false, false},
+      {"abort at the first poll, valid record", abortFirst, true, true},
+      {"dialog cancelled, valid record", cancelDialog, true, true},
   };
   Image image = testImage();
   for (const FailedRun& c : cases) {
@@ -67,8 +70,9 @@ TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
     writeLastUsed(sentinelValue());
     HostRunOptions options = c.options;
     options.hasDescriptor = true;
-    options.descriptor = recordDescriptor(presetRecord(kLinesPreset, false).data(), 64);
-    options.descriptor[3].value ^= 1;  // not a valid record, so it must not be stored on reading
+    options.descriptor = recordDescriptor(presetRecord(kLinesPreset, c.validDescriptor).data(), 64);
+    // An invalid record must not be stored on reading; a valid one only after success.
+    if (!c.validDescriptor) options.descriptor[3].value ^= 1;
     HostRunResult r = run(image, options);
     EXPECT_NE(r.result, noErr);
     if (c.options.abortAfter || c.options.dialog) {
@@ -76,7 +80,7 @@ TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
     }
     EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
     EXPECT_FALSE(r.descriptorWritten);
-    EXPECT_EQ(r.output.data, image.data);
+    EXPECT_EQ(r.moduleOutput.data, image.data);
     if (c.rectanglesStay) {
       EXPECT_TRUE(coversImage(r.inRect, image));
       EXPECT_TRUE(coversImage(r.outRect, image));
@@ -89,22 +93,6 @@ TEST_F(FilterRunTest, FailedRunsStoreNothingAndLeaveTheImage) {
 TEST_F(FilterRunTest, ValidDescriptorRecordIsUsedAndStoredOnlyAfterSuccess) {
   std::vector<uint8_t> lines = presetRecord(kLinesPreset, true);
   HostRunOptions options = withDescriptor(recordDescriptor(lines.data(), lines.size()));
-
-  // A run that carried a valid record and was then aborted or cancelled
-  // leaves "Last Used" as it was.
-  writeLastUsed(sentinelValue());
-  HostRunOptions aborted = options;
-  aborted.abortAfter = 1;
-  HostRunResult failed = run(testImage(), aborted);
-  EXPECT_EQ(failed.result, userCanceledErr);
-  EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
-  HostRunOptions cancelled = options;
-  cancelled.dialog = true;
-  cancelled.dialogAnswer = DialogAnswer::cancel;
-  failed = run(testImage(), cancelled);
-  EXPECT_EQ(failed.result, userCanceledErr);
-  EXPECT_EQ(lastUsedOrEmpty(), sentinelValue());
-
   writeLastUsed(sentinelValue());
   HostRunResult r = run(testImage(), options);
   ASSERT_EQ(r.result, noErr) << summaryLine(r);
