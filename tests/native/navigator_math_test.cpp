@@ -62,8 +62,8 @@ TEST(NavigatorView, ScaleSizesTheViewAndTheMovedViewGivesTheOrigin) {
   const int32_t moved = s.state.changeCounter;
   syncView(s.view, s.state);
   EXPECT_EQ(s.state.changeCounter, moved + 2);  // both fractions changed
-  EXPECT_EQ(s.state.originX, 3000 * (50 * 10000 / 200) / 10000);
-  EXPECT_EQ(s.state.originY, 2000 * (40 * 10000 / 132) / 10000);
+  EXPECT_EQ(s.state.originX, 750);  // 50 of 200: 2500 ten-thousandths of 3000
+  EXPECT_EQ(s.state.originY, 606);  // 40 of 132: 3030 ten-thousandths of 2000
 
   // Scale 50 doubles the view and keeps it inside the thumbnail.
   s.view.viewX = 190;

@@ -294,16 +294,18 @@ TEST(PassPipelineMatch, EveryNoiseModeEqualsTheReference) {
 
 TEST(PassPipelineInteractive, PreviewGeometryForEachScale) {
   struct Case {
-    int32_t imageWidth, imageHeight, previewWidth, scale, width, height;
+    int32_t imageWidth, imageHeight, previewWidth, scale, width, height, radius;
   } cases[] = {
-      {1000, 800, 748, kScaleFit, 748, 598},
-      {3000, 2000, 900, kScaleFit, 900, 600},
-      {2000, 3000, 600, kScaleFit, 400, 600},
-      {300, 200, 600, kScaleFit, 300, 200},  // smaller than the box: its own size
-      {1000, 800, 748, 100, 748, 600},
-      {1000, 800, 748, 50, 500, 400},
-      {500, 400, 600, 50, 250, 200},
-      {640, 480, 600, 100, 600, 480},
+      // Width kernel radius 139: as set at Fit, else times the fit factor
+      // (1000 / 748, 640 / 600; 1 for 500 x 400), halved at 50 %, truncated.
+      {1000, 800, 748, kScaleFit, 748, 598, 139},
+      {3000, 2000, 900, kScaleFit, 900, 600, 139},
+      {2000, 3000, 600, kScaleFit, 400, 600, 139},
+      {300, 200, 600, kScaleFit, 300, 200, 139},  // smaller than the box: its own size
+      {1000, 800, 748, 100, 748, 600, 185},
+      {1000, 800, 748, 50, 500, 400, 92},
+      {500, 400, 600, 50, 250, 200, 69},
+      {640, 480, 600, 100, 600, 480, 148},
   };
   for (const Case& c : cases) {
     Image image;
@@ -330,8 +332,7 @@ TEST(PassPipelineInteractive, PreviewGeometryForEachScale) {
     EXPECT_EQ(scene.state.fitFlag, fit ? 1 : 0) << what;
     EXPECT_EQ(scene.state.readSource, fit ? scene.dialog.surface.source : scene.host.inData) << what;
     EXPECT_EQ(scene.state.view.originX, fit ? 0 : 5) << what;
-    const double t = fit ? 1.0 : scene.state.fitFactor * (c.scale == 50 ? 0.5 : 1.0);
-    EXPECT_EQ(gKernels[kW1].radius, static_cast<int32_t>(139 * t)) << what;
+    EXPECT_EQ(gKernels[kW1].radius, c.radius) << what;
   }
 }
 

@@ -65,8 +65,8 @@ TEST(ReferencePreview, ToggleOffShowsTheReducedSourceAtFitAndTheViewAt100) {
   // At 100 % the view moved to thumbnail (50, 40) shows the image from the
   // origin it stands for, pixel for pixel.
   const ReferencePreview moved = referencePreview(picture.host, 3, false, off.data(), geometry, {100, 50, 40});
-  EXPECT_EQ(moved.originX, 1500 * (50 * 10000 / 200) / 10000);
-  EXPECT_EQ(moved.originY, 1000 * (40 * 10000 / 132) / 10000);
+  EXPECT_EQ(moved.originX, 375);  // 2500 ten-thousandths of 1500
+  EXPECT_EQ(moved.originY, 303);  // 3030 ten-thousandths of 1000
   EXPECT_EQ(moved.imageColumns, 900);
   for (const auto& [x, y] : {std::pair{5, 5}, {400, 300}, {897, 597}}) {
     const uint8_t* source = &picture.pixels[(static_cast<size_t>(y + moved.originY) * 1500 + x + moved.originX) * 3];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace lumivex {
 namespace {
@@ -27,43 +28,36 @@ TEST(RandomDraw, RoundsTheScaledDrawAndSubstitutesAboveTheLimit) {
         << "r " << c.r << " range " << c.low << ".." << c.high;
 }
 
-int constantDraw;
-int constantSource() { return constantDraw; }
+// A generator that hands out a fixed sequence and counts its calls: each
+// draw gets its own value, so two draws taken in the wrong order, or one too
+// many, change the result. The expected settings are worked by hand from the
+// sequence in the documented order of the draws.
+constexpr int kSequence[] = {0,     16384, 32767, 8000,  20000, 3000,  31000, 12345, 500,   30000, 29000, 4000,
+                             32000, 9000,  16000, 25000, 7000,  32767, 22000, 27000, 10000, 26000, 31500};
+int drawsTaken;
+int sequenceSource() {
+  const int r = drawsTaken < int(std::size(kSequence)) ? kSequence[drawsTaken] : 0;
+  ++drawsTaken;
+  return r;
+}
 
-// Constant generators pin the order of the draws: every field takes its own
-// range's low end, middle or high end, and the dependent draws (fine width,
-// second depth knob, noise for the textured modes) follow the first ones.
-TEST(RandomSettings, DrawsEachFieldInItsOrderAndRange) {
-  struct Expected {
-    int r;
-    int linesMode, sharpness, width, fine, radius, diffusion, scarify, depth, depthSecond, noise, noiseMode, mix,
-        blur;
-  } cases[] = {
-      {0, 0, 10, 60, 0, 15, 0, 0, 12, 0, 0, 0, 70, 0},
-      {16384, 1, 50, 80, 34, 45, 100, 0, 71, 9, 12, 4, 85, 75},
-      {32767, 2, 90, 100, 88, 75, 50, 0, 70, 18, 100, 7, 100, 20},
-  };
-  for (const Expected& e : cases) {
-    constantDraw = e.r;
-    const DialogSettings s = randomSettings(constantSource);
-    SCOPED_TRACE(e.r);
-    for (int c = 0; c < 2; ++c) {
-      EXPECT_EQ(s.linesMode[c], e.linesMode);
-      EXPECT_EQ(s.sharpness[c], e.sharpness);
-      EXPECT_EQ(s.lineWidth[c], e.width);
-      EXPECT_EQ(s.lineWidthFine[c], e.fine);
-      EXPECT_EQ(s.radius[c], e.radius);
-      EXPECT_EQ(s.diffusion[c], e.diffusion);
-      EXPECT_EQ(s.scarify[c], e.scarify);
-      EXPECT_EQ(s.depth[c], e.depth);
-      EXPECT_EQ(s.depthSecond[c], e.depthSecond);
-    }
-    EXPECT_EQ(s.noise, e.noise);
-    EXPECT_EQ(s.noiseMode, e.noiseMode);
-    EXPECT_EQ(s.mix, e.mix);
-    EXPECT_EQ(s.blur, e.blur);
-    EXPECT_EQ(s.colorize, -1) << "colorize keeps its value";
-  }
+TEST(RandomSettings, DrawsEachFieldInItsOrder) {
+  drawsTaken = 0;
+  const DialogSettings s = randomSettings(sequenceSource);
+  EXPECT_EQ(drawsTaken, 23) << "a textured noise mode draws the noise again";
+  // Left, right: lines mode r 0 and 16384 (50 / 34); sharpness r 32767 and
+  // 8000; width and fine in turn, left then right; the right depth has 30
+  // added for lines mode 1, and its second knob reaches min(54, 30) - 12.
+  const int expected[][2] = {{0, 1}, {90, 30}, {84, 98}, {7, 32}, {16, 70}, {50, 24}, {0, 41}, {40, 54}, {14, 18}};
+  const int32_t* const got[] = {s.linesMode, s.sharpness, s.lineWidth, s.lineWidthFine, s.radius,
+                                s.diffusion, s.scarify,  s.depth,     s.depthSecond};
+  for (size_t field = 0; field < std::size(expected); ++field)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(got[field][c], expected[field][c]) << "field " << field << " column " << c;
+  EXPECT_EQ(s.noiseMode, 7);  // d = 82
+  EXPECT_EQ(s.noise, 79);     // drawn again in 70..100 with r 10000
+  EXPECT_EQ(s.mix, 94);
+  EXPECT_EQ(s.blur, 20);      // 121 is above the limit 100
+  EXPECT_EQ(s.colorize, -1) << "colorize keeps its value";
 }
 
 int libraryRand() { return std::rand(); }

@@ -3,7 +3,6 @@
 // undo and redo, and input that arrives while a render is running.
 #include "dialog_support.h"
 
-#include "dialog/random_settings.h"
 #include "toolkit/selector_math.h"
 
 namespace lumivex {
@@ -69,21 +68,19 @@ TEST_F(DialogInputTest, SliderDragsReachTheStoredSettings) {
 
 TEST_F(DialogInputTest, ResetStoresTheResetValues) {
   const std::vector<int32_t> stored = storedAfter("wait-ready\ncommand 212\napply\n");
-  const DialogSettings s = resetSettings();
-  for (int col = 0; col < 2; ++col) {
-    EXPECT_EQ(stored[6 + col], s.linesMode[col]);
-    EXPECT_EQ(stored[8 + col], s.sharpness[col]);
-    EXPECT_EQ(stored[10 + col], knobs(s.lineWidth[col], s.lineWidthFine[col]));
-    EXPECT_EQ(stored[12 + col], s.radius[col]);
-    EXPECT_EQ(stored[14 + col], s.diffusion[col]);
-    EXPECT_EQ(stored[16 + col], knobs(s.depth[col], s.depthSecond[col]));
-    EXPECT_EQ(stored[18 + col], s.scarify[col]);
+  // Field: line creation mode, sharpness, line width (82, fine 50), fractal
+  // radius, diffusion, depth (12, second 0), scarify; each for both columns.
+  const std::pair<int, int32_t> columns[] = {{6, 0},  {8, 30},  {10, knobs(82, 50)}, {12, 30},
+                                             {14, 50}, {16, knobs(12, 0)}, {18, 0}};
+  for (const auto& [field, value] : columns) {
+    EXPECT_EQ(stored[field], value) << "field " << field;
+    EXPECT_EQ(stored[field + 1], value) << "field " << field + 1;
   }
-  EXPECT_EQ(stored[20], s.mix);
-  EXPECT_EQ(stored[21], s.colorize);
-  EXPECT_EQ(stored[22], s.noise);
-  EXPECT_EQ(stored[23], s.noiseMode);
-  EXPECT_EQ(stored[24], s.blur);
+  EXPECT_EQ(stored[20], 100);  // mix
+  EXPECT_EQ(stored[21], 50);   // colorize
+  EXPECT_EQ(stored[22], 0);    // noise
+  EXPECT_EQ(stored[23], 0);    // noise mode
+  EXPECT_EQ(stored[24], 20);   // blur
 }
 
 // Random settings: every value within its range, colorize kept. Blur is
@@ -177,7 +174,7 @@ TEST_F(DialogInputTest, InputDuringRendersIsNeitherLostNorStale) {
   EXPECT_EQ(v[8], 30) << "the reset click inside the burst";
   HostRunResult r;
   v = storedAfter("wait-ready\n" + burst + "+click " + kApplyButton + "\nwait 60000\n", &r, &image);
-  EXPECT_EQ(logLine(r, "dialog_timeout"), "") << "the apply click inside the burst was lost";
+  EXPECT_FALSE(scriptTimedOut(r)) << "the apply click inside the burst was lost";
   EXPECT_EQ(v[8], 90);
 }
 
@@ -214,7 +211,7 @@ TEST_F(DialogInputTest, NoiseModePopupOpensBetweenRendersAndPicksAMode) {
   EXPECT_EQ(logLine(r, "popup "), "popup window=" + std::to_string(left) + "," + std::to_string(top) + "," +
                                       std::to_string(layout.width()) + "," + std::to_string(layout.height()))
       << allLines(r);
-  EXPECT_EQ(v[8], resetSettings().sharpness[0]) << "the reset before the popup";
+  EXPECT_EQ(v[8], 30) << "the reset before the popup";
   EXPECT_EQ(v[23], 3) << "the popup's choice";
   // The preview above the popup: the reset changed it, and it was already
   // the reset's while the popup was open.

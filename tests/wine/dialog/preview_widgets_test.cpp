@@ -14,6 +14,7 @@
 #include "engine/pipeline/render_state.h"
 #include "engine/pipeline/working_buffers.h"
 #include "engine/presets/factory_presets.h"
+#include "tests/support/live_gdi_objects.h"
 #include "tests/support/preview_reference.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/skin_strip.h"
@@ -282,14 +283,14 @@ TEST(NavigatorWidget, ThumbnailDragsAndScaleFrame) {
 
   // The published origin follows the view.
   navigator->syncView(state);
-  EXPECT_EQ(state.originX, 3000 * (2 * 10000 / 200) / 10000);
+  EXPECT_EQ(state.originX, 30);
 }
 
 TEST(PreviewWidgets, OpeningsLeaveNoGdiObjectBehind) {
   HostPicture picture(200, 120, 4, true);
   const PreviewGeometry geometry = computePreviewGeometry(200, 120, 600);
   const std::vector<uint8_t> record = defaultRecord(2);
-  DWORD afterFirst = 0;
+  int afterFirst = 0;
   for (int opening = 0; opening < 3; ++opening) {
     {
       CanvasWindow window(640, 650);
@@ -307,7 +308,8 @@ TEST(PreviewWidgets, OpeningsLeaveNoGdiObjectBehind) {
       strip->advance(3);
       delete strip;
     }
-    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const int objects = liveGdiObjects();
+    EXPECT_GT(objects, 0);
     if (opening == 0) afterFirst = objects;
     EXPECT_EQ(objects, afterFirst) << "after opening " << opening + 1;
   }
