@@ -9,36 +9,8 @@
 
 namespace lumivex {
 
-// Each form's lanes in a region of its own, so that nothing compiled for one
-// instruction set is ever shared with code that runs without it.
-#if defined(__SSE2__)
-namespace {
-namespace sse2 {
-using Lanes = lanes::Sse2;
-#include "engine/rows/fractal_tile_blend_lanes.inc"
-}  // namespace sse2
-}  // namespace
-#endif
-
-#if defined(__x86_64__)
-LUMIVEX_BEGIN_AVX2
-namespace {
-namespace avx2 {
-using Lanes = lanes::Avx2;
-#include "engine/rows/fractal_tile_blend_lanes.inc"
-}  // namespace avx2
-}  // namespace
-LUMIVEX_END_FORM
-
-LUMIVEX_BEGIN_AVX512
-namespace {
-namespace avx512 {
-using Lanes = lanes::Avx512;
-#include "engine/rows/fractal_tile_blend_lanes.inc"
-}  // namespace avx512
-}  // namespace
-LUMIVEX_END_FORM
-#endif
+#define LUMIVEX_LANE_BODY "engine/rows/fractal_tile_blend_lanes.inc"
+#include "engine/simd/each_lane_form.inc"
 
 namespace {
 
