@@ -263,7 +263,7 @@ struct PassWork {
 // what a final render's padded copy of its input may overwrite, how much
 // work a band needs to be worth a thread, what a kept result of it depends
 // on besides its kernel and input, and its rows. The reference is renderStep.
-struct PassSpec {
+struct PassEntry {
   int32_t kernel;       // KernelIndex, or kNoKernel
   int32_t input;        // working buffer, or kSourceImage
   int32_t output;       // working buffer, or kDestination
@@ -345,7 +345,7 @@ class FastPipeline final : public PassPipeline {
     if (!job.context || !job.context->state) return;
     const RenderState& st = renderStateOf(job);
     if (rowEnd <= rowBegin || job.width <= 0 || !st.readSource || pass < 0 || pass >= kPassCount) return;
-    const PassSpec& spec = kPassTable[pass];
+    const PassEntry& entry = kPassTable[pass];
     src_.build(job, rowBegin, rowEnd);
     int16_t* const* buffers = job.buffers;
     int16_t* const oneBuffer[5] = {job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0], job.buffers[0]};
@@ -357,24 +357,24 @@ class FastPipeline final : public PassPipeline {
       if (pass == 0) read16 ? copySourceRows<true>(ch, rowBegin, rowEnd) : copySourceRows<false>(ch, rowBegin, rowEnd);
       return;
     }
-    const bool kernelPass = spec.kernel != kNoKernel;
-    if (kernelPass && !gKernels[spec.kernel].dirty) return;
+    const bool kernelPass = entry.kernel != kNoKernel;
+    if (kernelPass && !gKernels[entry.kernel].dirty) return;
     // What a dirty kernel pass must still compute in this render.
-    Stage stage{kernelPass ? buffers[spec.output] : nullptr, true};
+    Stage stage{kernelPass ? buffers[entry.output] : nullptr, true};
     if (reuse_.enabled() && kernelPass) {
       ReuseKey kept;
-      kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(gKernels[spec.kernel]);
+      kept.add(static_cast<int64_t>(reuse_.generation(pass - 1))).addKernel(gKernels[entry.kernel]);
       ReuseKey result = kept;
-      spec.resultKey(job, result);
-      const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, !(spec.readsSource && read16));
+      entry.resultKey(job, result);
+      const PreviewReuse::Plan plan = reuse_.plan(pass, rowBegin, kept, result, !(entry.readsSource && read16));
       if (plan == PreviewReuse::Plan::keep) return;
-      if (spec.keepsKernelResult && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
+      if (entry.keepsKernelResult && reuse_.kept(pass)) stage.raw = reuse_.kept(pass);
       stage.run = plan == PreviewReuse::Plan::compute;
     }
-    const Chunk ch{job, src_, stage.run ? paddedFor(job, buffers, spec) : nullptr, buffers};
+    const Chunk ch{job, src_, stage.run ? paddedFor(job, buffers, entry) : nullptr, buffers};
     const PassWork work{job, ch, stage, passSharpenGain(job, pass), read16,
                         static_cast<int64_t>(job.width) * job.height};
-    (this->*spec.rows)(work, rowBegin, rowEnd);
+    (this->*entry.rows)(work, rowBegin, rowEnd);
     if (reuse_.enabled() && kernelPass && !stopped_) reuse_.rowsDone(pass, rowBegin, rowEnd);
   }
 
@@ -421,7 +421,7 @@ class FastPipeline final : public PassPipeline {
     if (!reuse_.enabled() && rowEnd == w.job.height) padded_.release();
   }
 
-  static const PassSpec kPassTable[kPassCount];
+  static const PassEntry kPassTable[kPassCount];
 
  private:
   template <typename Body>
@@ -465,18 +465,18 @@ class FastPipeline final : public PassPipeline {
     return stride * (margin + 1) <= INT32_MAX / 2;
   }
 
-  const PaddedInput* paddedFor(const RenderJob& job, int16_t* const* buffers, const PassSpec& spec) {
-    if (spec.kernel == kNoKernel) return nullptr;
-    const RayKernel& kernel = gKernels[spec.kernel];
+  const PaddedInput* paddedFor(const RenderJob& job, int16_t* const* buffers, const PassEntry& entry) {
+    if (entry.kernel == kNoKernel) return nullptr;
+    const RayKernel& kernel = gKernels[entry.kernel];
     if (!kernel.dirty || !paddable(job, kernel)) return nullptr;
     const int32_t pass = job.pass;
-    const int16_t* input = buffers[spec.input];
+    const int16_t* input = buffers[entry.input];
     const int32_t margin = marginFor(kernel);
     if (paddedSerial_ != renderSerial_ || paddedPass_ != pass || padded_.source() != input ||
         padded_.width() != job.width || padded_.height() != job.height || padded_.margin() != margin) {
       // Every pass's samples are 0..255 but for rare settings, and far ray
       // steps wait on memory: bytes halve it (the copy falls back by itself).
-      if (!spareBuffers_ || !buildInSpareBuffers(job, input, spec, margin, PlaneSamples::bytesWhenInRange))
+      if (!spareBuffers_ || !buildInSpareBuffers(job, input, entry, margin, PlaneSamples::bytesWhenInRange))
         padded_.build(input, job.width, job.height, margin, PlaneSamples::bytesWhenInRange);
       paddedSerial_ = renderSerial_;
       paddedPass_ = pass;
@@ -486,10 +486,10 @@ class FastPipeline final : public PassPipeline {
 
   // The buffers of a final render that the padded copy of pass 1..4's input
   // may overwrite: neither the pass's input or output nor read later.
-  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, const PassSpec& spec, int32_t margin,
+  bool buildInSpareBuffers(const RenderJob& job, const int16_t* input, const PassEntry& entry, int32_t margin,
                            PlaneSamples samples) {
     static constexpr int kSpareInPlace[3] = {1, 2, 3};
-    const int* spareOf = inPlace_ ? kSpareInPlace : spec.spare;
+    const int* spareOf = inPlace_ ? kSpareInPlace : entry.spare;
     int16_t* const spare[3] = {job.buffers[spareOf[0]], job.buffers[spareOf[1]], job.buffers[spareOf[2]]};
     if (!spare[0] || !spare[1] || !spare[2]) return false;
     const size_t elements = 3 * static_cast<size_t>(job.width) * static_cast<size_t>(job.height);
@@ -511,7 +511,7 @@ class FastPipeline final : public PassPipeline {
   ToneTable right_;
 };
 
-const PassSpec FastPipeline::kPassTable[kPassCount] = {
+const PassEntry FastPipeline::kPassTable[kPassCount] = {
     // kernel   input         output        spare      band pixels        source kept   result key    rows
     {kNoKernel, kSourceImage, 0,            {},        kFinishBandPixels, false, false, noResultKey,  &FastPipeline::sourcePass},
     {kW1,       0,            1,            {2, 3, 4}, kKernelBandPixels, true,  true,  gainKey,      &FastPipeline::firstWidthPass},
