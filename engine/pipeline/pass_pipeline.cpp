@@ -69,6 +69,8 @@ bool previewToggleOff(const RenderJob& job) {
 }
 
 int32_t prepareRender(RenderJob& job) {
+  // A job renders through its run's context and state, or not at all.
+  if (!job.context || !job.context->state) return 0;
   RenderState& state = renderStateOf(job);
   state.fitFlag = 0;
   InteractiveHost* ui = job.context ? job.context->interactive : nullptr;
