@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "engine/presets/preset_names.h"
 #include "engine/settings/settings_record.h"
@@ -156,7 +159,22 @@ class PresetFileReader {
 
   void run() {
     PhysicalLine line;
-    while (readPhysicalLine(in_, line)) handleLine(line);
+    bool pending = readPhysicalLine(in_, line);
+    while (pending) {
+      handleLine(line);
+      // A value that asked for a continuation may have stopped at a section
+      // header, which then starts the next round.
+      if (held_) {
+        line = std::move(*held_);
+        held_.reset();
+      } else {
+        pending = readPhysicalLine(in_, line);
+      }
+    }
+    // Values deleted again are dropped; the others keep their first place.
+    presets_.clear();
+    for (size_t i = 0; i < values_.size(); ++i)
+      if (!deleted_[i]) presets_.push_back(std::move(values_[i]));
   }
 
  private:
@@ -191,7 +209,7 @@ class PresetFileReader {
     }
     const bool coversKey = startsWithIgnoringCase(keyPath_, path) &&
                            (path.size() == keyPath_.size() || keyPath_[path.size()] == '\\');
-    if (coversKey) presets_.clear();
+    if (coversKey) removeAll();
   }
 
   void handleValue(const PhysicalLine& line, std::string_view text) {
@@ -215,7 +233,17 @@ class PresetFileReader {
         HexBytes bytes{&value};
         bool more = bytes.parse(rest, line.cut, line.lastNonBlank);
         PhysicalLine next;
-        while (more && readPhysicalLine(in_, next)) more = bytes.parse(next.text, next.cut, next.lastNonBlank);
+        while (more && readPhysicalLine(in_, next)) {
+          // A continuation never crosses into another section: the header
+          // ends the value, as the end of the file would, and is read as a
+          // header.
+          const std::string_view t = trimmed(next.text);
+          if (!t.empty() && t.front() == '[') {
+            held_ = std::move(next);
+            break;
+          }
+          more = bytes.parse(next.text, next.cut, next.lastNonBlank);
+        }
         if (bytes.bad) return;  // the registry editor refuses such a line
         store(value);
         return;
@@ -223,32 +251,40 @@ class PresetFileReader {
     }
   }
 
-  FilePreset* find(const std::string& name) {
-    for (FilePreset& p : presets_)
-      if (ansiEqualIgnoringCase(p.value.name, name)) return &p;
-    return nullptr;
-  }
-
-  // An import overwrites a value of the same name, so the last one counts.
+  // An import overwrites a value of the same name, so the last one counts;
+  // names are found through their folded form, so a file of many names
+  // reads in time proportional to its size.
   void store(const PresetValue& value) {
-    FilePreset* slot = find(value.name);
-    if (!slot) {
-      presets_.emplace_back();
-      slot = &presets_.back();
+    const auto [at, added] = index_.try_emplace(ansiFolded(value.name), values_.size());
+    if (added) {
+      values_.emplace_back();
+      deleted_.push_back(false);
     }
-    slot->value = value;
-    slot->mark = presetMark(value);
+    FilePreset& slot = values_[at->second];
+    slot.value = value;
+    slot.mark = presetMark(value);
   }
 
   void remove(const std::string& name) {
-    presets_.erase(std::remove_if(presets_.begin(), presets_.end(),
-                                  [&](const FilePreset& p) { return ansiEqualIgnoringCase(p.value.name, name); }),
-                   presets_.end());
+    const auto at = index_.find(ansiFolded(name));
+    if (at == index_.end()) return;
+    deleted_[at->second] = true;
+    index_.erase(at);
+  }
+
+  void removeAll() {
+    values_.clear();
+    deleted_.clear();
+    index_.clear();
   }
 
   std::streambuf& in_;
   std::string_view keyPath_;
   std::vector<FilePreset>& presets_;
+  std::vector<FilePreset> values_;
+  std::vector<bool> deleted_;
+  std::unordered_map<std::string, size_t> index_;  // folded name -> place in values_
+  std::optional<PhysicalLine> held_;               // a header that ended a continued value
   bool inKey_ = false;
 };
 

@@ -41,6 +41,12 @@ void upperAt(std::string& s, size_t i) {
 
 }  // namespace
 
+std::string ansiFolded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(ansiLower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
 bool ansiEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -15,6 +15,9 @@ std::string presetDisplayName(std::string_view name);
 // Equality of 8-bit ANSI (Windows-1252) texts ignoring case, as registry
 // value names compare.
 bool ansiEqualIgnoringCase(std::string_view a, std::string_view b);
+// The name with every letter in lower case: two names are equal ignoring
+// case exactly when their folded forms are equal.
+std::string ansiFolded(std::string_view name);
 
 // Index of the factory preset whose resource name or list text equals text,
 // ignoring case; -1 when there is none.

@@ -124,6 +124,8 @@ TEST(BadInputPresetFile, ReaderToleratesWhateverAFileHolds) {
        "B:>"},
       {"last value of a name wins at its first place", "\"A\"=hex:01\r\n\"B\"" + hexOf + "\"a\"" + hexOf, "a:> B:>"},
       {"deleted value", soft + "\"soft\"=-\r\n", ""},
+      {"deleted, then set again at the end", soft + "\"B\"" + hexOf + "\"soft\"=-\r\n\"SOFT\"" + hexOf, "B:> SOFT:>"},
+      {"a continuation never swallows the next section", "\"a\"=hex:00,\\\r\n" + other + "\"B\"" + hexOf, "a:?"},
       {"deleted key above", soft + "[-HKEY_CURRENT_USER\\Software\\Vanterra]\r\n", ""},
       {"deletion of a key beside it", soft + "[-HKEY_CURRENT_USER\\Software\\Vanterra\\Lumivex]\r\n", "Soft:>"},
       {"other types", "\"S\"=\"text\"\r\n\"D\"=dword:00000001\r\n\"H\"=hex(2):41,00\r\n\"E\"" +
