@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dialog/preset_store.h"
 #include "engine/presets/preset_file.h"
@@ -18,7 +20,12 @@ bool writeAll(FILE* file, const std::string& text) {
 
 }  // namespace
 
-bool writePresetExport(const std::string& path, const char* keyPath) {
+bool writePresetExport(const std::string& path, const char* keyPath, std::string* reason) {
+  const std::vector<PresetValue> values = enumeratePresetValues(keyPath, kMaxExportedValues + 1);
+  if (values.size() > size_t(kMaxExportedValues)) {
+    if (reason) *reason = "the key holds more than " + std::to_string(kMaxExportedValues) + " values";
+    return false;
+  }
   // A read-only file is not replaced, as writing it in place would fail.
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -27,7 +34,7 @@ bool writePresetExport(const std::string& path, const char* keyPath) {
   FILE* file = std::fopen(partial.c_str(), "wb");
   if (!file) return false;
   bool ok = writeAll(file, presetFileHeader(keyPath));
-  for (const PresetValue& value : enumeratePresetValues(keyPath)) {
+  for (const PresetValue& value : values) {
     if (!ok) break;
     if (isExportable(value)) ok = writeAll(file, presetFileLine(value));
   }

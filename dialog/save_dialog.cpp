@@ -142,8 +142,9 @@ bool exportPresets(HWND dialog, const char* keyPath) {
   char title[kFileNameBytes] = {};
   WORD fileOffset = 0;
   if (!chooseExportFile(dialog, keyPath, file, title, fileOffset)) return false;
-  if (!writePresetExport(file, keyPath)) {
-    const std::string text = std::string("Unable to write the presets to ") + file;
+  std::string reason;
+  if (!writePresetExport(file, keyPath, &reason)) {
+    const std::string text = std::string("Unable to write the presets to ") + file + (reason.empty() ? "" : ": " + reason);
     MessageBoxA(dialog, text.c_str(), "Error", MB_ICONERROR);
     return true;
   }

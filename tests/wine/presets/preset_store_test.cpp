@@ -121,16 +121,6 @@ TEST_F(PresetStoreTest, DeleteRemovesOnlyTheNamedValueAndAnAbsentKeyListsNothing
   EXPECT_EQ(std::vector<uint8_t>(v.data, v.data + kRecordLength), record(4, true));
 }
 
-TEST_F(PresetStoreTest, MoreThanAThousandValuesListTheFirstThousand) {
-  const std::vector<uint8_t> r = record(0, false);
-  for (int i = 0; i < 1005; ++i) put("P" + std::to_string(i), REG_BINARY, r);
-  const std::vector<PresetValue> values = enumeratePresetValues(kTestKey);
-  ASSERT_EQ(values.size(), 1000u);
-  std::set<std::string> names;
-  for (const PresetValue& v : values) names.insert(v.name);
-  EXPECT_EQ(names.size(), 1000u);
-}
-
 TEST(PresetExportFolder, StoredWithoutTerminatorAndReadAsStringOnly) {
   HKEY maker = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vanterra", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &maker,
@@ -232,6 +222,25 @@ TEST_F(PresetStoreTest, ExportImportsBackByteForByte) {
     EXPECT_TRUE(v.binary);
     EXPECT_EQ(std::vector<uint8_t>(v.data, v.data + kRecordLength), p.second) << p.first;
   }
+  DeleteFileA(file.c_str());
+}
+
+// The list stops at a thousand; the export, the only way out for the rest,
+// takes every one.
+TEST_F(PresetStoreTest, MoreThanAThousandValuesListTheFirstThousandAndExportAll) {
+  const std::vector<uint8_t> r = record(0, false);
+  for (int i = 0; i < 1005; ++i) put("P" + std::to_string(i), REG_BINARY, r);
+  const std::vector<PresetValue> values = enumeratePresetValues(kTestKey);
+  ASSERT_EQ(values.size(), 1000u);
+  std::set<std::string> names;
+  for (const PresetValue& v : values) names.insert(v.name);
+  EXPECT_EQ(names.size(), 1000u);
+
+  const std::string file = tempFolder() + "many.reg";
+  ASSERT_TRUE(writePresetExport(file, kTestKey));
+  const std::string text = fileText(file);
+  for (int i = 0; i < 1005; ++i)
+    EXPECT_NE(text.find("\r\n\"P" + std::to_string(i) + "\"=hex:"), std::string::npos) << "P" << i;
   DeleteFileA(file.c_str());
 }
 
