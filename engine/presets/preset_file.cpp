@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 
 #include "engine/presets/preset_names.h"
+#include "engine/presets/utf16_text.h"
 #include "engine/settings/settings_record.h"
 
 namespace lumivex {
@@ -295,10 +298,6 @@ bool checkHeader(std::streambuf& in, std::string& error) {
     return false;
   }
   std::string_view text = first.text;
-  if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
-    error = "a UTF-16 registry script; export the presets as REGEDIT4 (the filter's export writes that form)";
-    return false;
-  }
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   text = trimmed(text);
   if (text != "REGEDIT4" && text != "Windows Registry Editor Version 5.00") {
@@ -342,6 +341,14 @@ bool readPresetFile(std::istream& in, std::string_view keyPath, std::vector<File
   if (!buffer) {
     error = "cannot read the file";
     return false;
+  }
+  // The registry editor's own exports are UTF-16; their names are read in
+  // the code page the dialog sees them in.
+  std::istringstream decoded;
+  if (buffer->sgetc() == 0xFF) {
+    std::string bytes(std::istreambuf_iterator<char>(buffer), std::istreambuf_iterator<char>{});
+    decoded.str(isUtf16LeText(bytes) ? utf16LeToAnsi(bytes) : std::move(bytes));
+    buffer = decoded.rdbuf();
   }
   if (!checkHeader(*buffer, error)) return false;
   PresetFileReader(*buffer, keyPath, presets).run();

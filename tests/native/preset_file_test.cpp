@@ -161,5 +161,34 @@ TEST(BadInputPresetFile, ReaderToleratesWhateverAFileHolds) {
             "Soft:>");
 }
 
+// UTF-16LE bytes with a byte order mark, as the registry editor writes them.
+std::string utf16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+TEST(PresetFile, ReadsTheRegistryEditorsUtf16ExportsInTheNamesCodePage) {
+  const std::string soft = presetFileLine(recordValue("Soft", 6));
+  const std::u16string data(soft.begin() + soft.find('='), soft.end());
+  std::u16string file = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vanterra\\Lumivex2]\r\n";
+  // Latin letters and the euro have Windows-1252 forms; Greek, a character
+  // beyond the basic plane and a lone surrogate do not.
+  for (const std::u16string& name : {u"caf\u00E9", u"\u20ACuro", u"\u03A9mega", u"smile \U0001F600", u"x\xD800y"})
+    file += u"\"" + name + u"\"" + data;
+  EXPECT_EQ(summary(read(utf16Le(file))), "caf\xE9:> \x80uro:> ?mega:> smile ?:> x?y:>");
+
+  // A wrapped value in the same form, and an odd final byte.
+  std::string wrapped = soft;
+  wrapped.replace(wrapped.find(",19,") + 1, 0, "\\\r\n  ");
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vanterra\\Lumivex2]\r\n";
+  EXPECT_EQ(summary(read(utf16Le(std::u16string(header.begin(), header.end()) +
+                                 std::u16string(wrapped.begin(), wrapped.end())) + "\x41")),
+            "Soft:>");
+}
+
 }  // namespace
 }  // namespace lumivex

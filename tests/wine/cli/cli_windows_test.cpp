@@ -7,6 +7,8 @@
 
 #include "cli/render_image.h"
 #include "engine/presets/factory_presets.h"
+#include "engine/presets/preset_names.h"
+#include "engine/settings/settings_record.h"
 #include "imageio/file_bytes.h"
 #include "imageio/pam.h"
 
@@ -23,8 +25,11 @@ std::string windowsPath(const std::string& unixPath) {
 
 std::string testFile(const char* name) { return windowsPath(std::string(LUMIVEX_BINARY_DIR) + "/cli_windows_" + name); }
 
-DWORD runLumivex(const std::string& args) {
-  std::string command = "\"" + windowsPath(LUMIVEX_CLI) + "\" " + args;
+DWORD runProgram(const std::string& command);
+
+DWORD runLumivex(const std::string& args) { return runProgram("\"" + windowsPath(LUMIVEX_CLI) + "\" " + args); }
+
+DWORD runProgram(const std::string& command) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -112,6 +117,39 @@ TEST(CliWindows, BatchWritesEachInputIntoTheFolderAndReportsTheCorruptOne) {
   }
   EXPECT_EQ(GetFileAttributesA((folder + "\\cli_windows_b2.pam").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(runLumivex("apply \"" + inputs[0] + "\" --out-dir \"" + folder + "\\missing\" --quiet"), 0u);
+}
+
+TEST(CliWindows, AppliesAPresetFromTheRegistryEditorsOwnExport) {
+  const char kKey[] = "Software\\Vanterra\\Lumivex2";
+  const char kName[] = "Regedit Export";
+  uint8_t record[kRecordLength];
+  factoryPresetRecord(findFactoryPreset("GLOW WIRE"), record);
+  sealRecord(record, false);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegSetValueExA(key, kName, 0, REG_BINARY, record, kRecordLength);
+  const std::string file = testFile("regedit.reg");
+  const DWORD exported = runProgram("regedit.exe /E \"" + file + "\" \"HKEY_CURRENT_USER\\" + kKey + "\"");
+  RegDeleteValueA(key, kName);
+  RegCloseKey(key);
+  ASSERT_EQ(exported, 0u);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(readFileBytes(file, bytes, error)) << error;
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_TRUE(bytes[0] == 0xFF && bytes[1] == 0xFE) << "the registry editor wrote no UTF-16";
+
+  const Image image = pattern(30, 24, 3, false);
+  const std::string in = testFile("regedit_in.pam"), out = testFile("regedit_out.pam");
+  ASSERT_TRUE(writePam(in, image, error)) << error;
+  ASSERT_EQ(runLumivex("apply \"" + in + "\" \"" + out + "\" --quiet --preset-file \"" + file + "\" --preset \"" +
+                       kName + "\""),
+            0u);
+  std::vector<uint8_t> expected(image.data.size());
+  ASSERT_EQ(renderImage(image, expected.data(), nullptr, record), noErr);
+  Image written;
+  ASSERT_TRUE(readPam(out, written, error)) << error;
+  EXPECT_TRUE(written.data == expected);
 }
 
 }  // namespace
