@@ -3,10 +3,12 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "dialog/dialog_session.h"
 #include "dialog/preset_export.h"
@@ -22,8 +24,9 @@ namespace lumivex {
 namespace {
 
 constexpr int kNameControl = 2000;
-constexpr int kPresetNameBytes = 24;
-constexpr int kTypedNameBytes = kSaveNameLength + 1;
+// Names are acted on whole, never cut: a cut name could be another
+// preset's. The field takes a full name and the backquote that marks it.
+constexpr int kNameFieldLimit = kMaxPresetNameLength + 1;
 constexpr int kDeleteRequest = 0x80;
 constexpr int kFileNameBytes = 400;
 
@@ -37,7 +40,7 @@ enum SaveCommand : unsigned {
 // One opening of the save dialog: what it was opened on and what the user
 // chose. The dialog reaches it through its window data.
 struct SaveFlow {
-  char presetName[kPresetNameBytes] = {};
+  std::string presetName;
   int deleteRequest = 0;
   const char* keyPath = nullptr;
   CanvasState* filterState = nullptr;
@@ -64,6 +67,7 @@ void initSaveDialog(HWND dialog, SaveFlow& flow) {
   const CurrentDcScope measuring(state, dialog, DcKind::plain);
 
   HWND names = GetDlgItem(dialog, kNameControl);
+  SendMessageA(names, CB_LIMITTEXT, kNameFieldLimit, 0);
   for (const PresetValue& value : enumeratePresetValues(flow.keyPath))
     SendMessageA(names, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value.name.c_str()));
 
@@ -152,16 +156,23 @@ bool exportPresets(HWND dialog, const char* keyPath) {
   return true;
 }
 
+std::string fieldText(HWND field) {
+  std::string text(static_cast<size_t>(std::max<LRESULT>(SendMessageA(field, WM_GETTEXTLENGTH, 0, 0), 0)) + 1, '\0');
+  const LRESULT length = SendMessageA(field, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+  return text;
+}
+
 INT_PTR onWidgetCommand(HWND dialog, WPARAM command, SaveFlow& flow) {
   if (command != kCancelSave && command != kDeletePresetCommand && command != kSavePresetCommand &&
       command != kExportCommand)
     return FALSE;
-  GetDlgItemTextA(dialog, kNameControl, flow.presetName, kTypedNameBytes);
+  flow.presetName = fieldText(GetDlgItem(dialog, kNameControl));
   flow.deleteRequest = 0;
-  if (command == kCancelSave) flow.presetName[0] = '\0';
+  if (command == kCancelSave) flow.presetName.clear();
   if (command == kDeletePresetCommand) flow.deleteRequest = kDeleteRequest;
   if (command == kExportCommand) {
-    flow.presetName[0] = '\0';
+    flow.presetName.clear();
     if (!exportPresets(dialog, flow.keyPath)) return FALSE;
   }
   // The background skin belongs to the filter dialog's canvas.
@@ -201,7 +212,7 @@ INT_PTR CALLBACK guardedSaveDialogProcedure(HWND dialog, UINT message, WPARAM wP
     return saveDialogProcedure(dialog, message, wParam, lParam, *flow);
   } catch (...) {
     // Nothing half done is kept: the dialog ends as if cancelled.
-    flow->presetName[0] = '\0';
+    flow->presetName.clear();
     flow->canvasState.currentDc = nullptr;
     EndDialog(dialog, 0);
     return TRUE;
@@ -217,17 +228,28 @@ int userEntryIndex(const std::string& name) {
 void deletePreset(DialogSession& session, int listId, const SaveFlow& flow) {
   PresetValue value;
   value.name = flow.presetName;
-  if (presetStore(flow.keyPath, value, kDeletePreset) != ERROR_SUCCESS) {
+  if (value.name.size() > kMaxPresetNameLength || presetStore(flow.keyPath, value, kDeletePreset) != ERROR_SUCCESS) {
     MessageBoxA(session.window, "Unable to locate User Preset", "Error", MB_ICONERROR);
     return;
   }
+  // The knobs keep the user's settings; only the list is rebuilt, its
+  // selection staying on the entry it showed when it still exists.
+  const std::string shown = gPresetList.entryText(session.canvas->presetIndex);
   fillPresetList(session, listId);
-  selectPreset(session, 0, false);
+  const std::vector<std::string> texts = gPresetList.texts();
+  const auto kept = std::find(texts.begin(), texts.end(), shown);
+  const int index = kept == texts.end() ? 0 : int(kept - texts.begin());
+  session.canvas->presetIndex = index;
+  SendMessageA(GetDlgItem(session.window, listId), CB_SETCURSEL, WPARAM(index), 0);
 }
 
 void savePreset(DialogSession& session, int listId, const SaveFlow& flow) {
   const SaveName name = normaliseSaveName(flow.presetName);
   if (name.name.empty()) return;  // the key's unnamed value is no preset
+  if (name.name.size() > kMaxPresetNameLength) {
+    MessageBoxA(session.window, "Unable to save User Preset", "Error", MB_ICONERROR);
+    return;
+  }
   uint8_t* block = session.context.record();
   sealRecord(block, name.mark);
   if (writePreset(flow.keyPath, name.name.c_str(), block) != ERROR_SUCCESS) {
@@ -249,8 +271,7 @@ void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
   HWND list = GetDlgItem(session.window, listId);
   SendMessageA(list, CB_SETCURSEL, WPARAM(session.canvas->presetIndex), 0);
   SaveFlow flow;
-  std::snprintf(flow.presetName, sizeof flow.presetName, "%s",
-                gPresetList.entryText(session.canvas->presetIndex).c_str());
+  flow.presetName = gPresetList.entryText(session.canvas->presetIndex);
 
   CanvasHolder canvas(new (std::nothrow) Canvas(&flow.canvasState, session.instance, nullptr));
   if (!canvas) return;
@@ -264,7 +285,7 @@ void runSavePresetFlow(DialogSession& session, int /*saveEntryIndex*/) {
   // However the dialog ended, the borrowed background goes back before the
   // canvas frees what it owns.
   flow.canvasState.backgroundSkin = nullptr;
-  if (shown == 0 && flow.presetName[0]) {
+  if (shown == 0 && !flow.presetName.empty()) {
     if (flow.deleteRequest) {
       deletePreset(session, listId, flow);
     } else {

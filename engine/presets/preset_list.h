@@ -14,8 +14,6 @@ namespace lumivex {
 constexpr int kMaxUserPresets = 1000;
 // A preset's value name fits a 64-character buffer with its terminator.
 constexpr size_t kMaxPresetNameLength = 63;
-// The save dialog's name field holds 22 characters.
-constexpr size_t kSaveNameLength = 22;
 constexpr char kSaveEntryText[] = "SAVE USER PRESET";
 constexpr char kLastUsedName[] = "Last Used";
 

@@ -254,24 +254,47 @@ std::string scriptWord(const std::string& text) {
 const char kNotValid[] = "Not Valid Preset         ";
 
 // Saving over "#Last Used" stores it without the mark; leading blanks stay,
-// trailing ones go, and the field keeps 22 characters of a longer name.
-TEST_F(FilterRunTest, SavedNamesKeepLeadingBlanksAndTwentyTwoCharacters) {
+// trailing ones go, and a name of the full 63 characters is kept whole.
+TEST_F(FilterRunTest, SavedNamesKeepLeadingBlanksAndEveryCharacter) {
   clearPresets();
   constexpr int kFluff = 7;
   putValue("Last Used", REG_BINARY, presetRecord(kFluff, true));
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!";
+  ASSERT_EQ(full.size(), 63u);
   const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\n"
                                                         "preset 29\nsave-dialog - save\n"
                                                         "preset 29\nsave-dialog %20%20Two%20Blanks%20%20 save\n"
-                                                        "preset 30\nsave-dialog ABCDEFGHIJKLMNOPQRSTUVWXYZ save\n"
+                                                        "preset 30\nsave-dialog " + full + " save\n"
                                                         "list\ncancel\n"));
   EXPECT_EQ(r.result, userCanceledErr) << allLines(r);
   EXPECT_EQ(logLine(r, "save_dialog offered"), "save_dialog offered \"Last Used\"") << allLines(r);
   std::vector<std::string> names = registryOrder();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"  Two Blanks", "ABCDEFGHIJKLMNOPQRSTUV", "Last Used"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"  Two Blanks", full, "Last Used"}));
   for (const std::string& name : names) EXPECT_EQ(binaryValue(name), presetRecord(kFluff, false)) << name;
   const std::vector<std::string> texts = listShown(r).texts;
   EXPECT_NE(std::find(texts.begin(), texts.end(), ">Last Used"), texts.end()) << allLines(r);
+  clearPresets();
+}
+
+// Delete removes the preset whose whole name is selected, not one whose name
+// begins the same, and the knobs keep what the user had.
+TEST_F(FilterRunTest, DeleteActsOnTheWholeNameAndKeepsTheSettings) {
+  clearPresets();
+  constexpr int kShorter = 5, kLonger = 9;
+  putValue("Portrait soft glow war", REG_BINARY, presetRecord(kShorter, false));
+  putValue("Portrait soft glow warm", REG_BINARY, presetRecord(kLonger, false));
+  const std::vector<std::string> order = registryOrder();
+  const int longer = int(std::find(order.begin(), order.end(), "Portrait soft glow warm") - order.begin());
+  ASSERT_LT(longer, int(order.size()));
+  const HostRunResult r = run(testImage(8, 8), scripted("wait-ready\npreset " + std::to_string(longer) +
+                                                        "\npreset " + std::to_string(order.size() + 28) +
+                                                        "\nsave-dialog - delete\nlist\napply\n"));
+  ASSERT_EQ(r.result, noErr) << allLines(r);
+  EXPECT_EQ(logLine(r, "save_dialog offered"), "save_dialog offered \"Portrait soft glow warm\"") << allLines(r);
+  EXPECT_EQ(binaryValue("Portrait soft glow war"), presetRecord(kShorter, false));
+  EXPECT_TRUE(binaryValue("Portrait soft glow warm").empty());
+  EXPECT_EQ(lastUsedOrEmpty(), presetRecord(kLonger, true));
   clearPresets();
 }
 
