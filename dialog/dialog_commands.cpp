@@ -10,6 +10,7 @@
 #include "dialog/presets.h"
 #include "dialog/random_settings.h"
 #include "engine/pipeline/render_state.h"
+#include "platform/maker_web.h"
 #include "toolkit/jselector.h"
 #include "toolkit/jslider.h"
 
@@ -17,8 +18,6 @@ namespace lumivex {
 
 namespace {
 
-constexpr char kHomePage[] = "https://www.vanterra-plugins.example";
-constexpr char kHelpPage[] = "https://www.vanterra-plugins.example/filterLumivex.htm";
 
 int nextRandom() { return std::rand(); }
 
@@ -86,10 +85,10 @@ INT_PTR runWidgetCommand(DialogSession& session, uint64_t command) {
       restoreUndo(session.job, command == kRedoCommand);
       return TRUE;
     case kHelpCommand:
-      openPage(session, kHelpPage);
+      openPage(session, kFilterHelpPage);
       return TRUE;
     case kHomePageCommand:
-      openPage(session, kHomePage);
+      openPage(session, kMakerHomePage);
       return TRUE;
     case kPresetUpCommand: {
       const int selection = int(SendDlgItemMessageA(window, kPresetListControl, CB_GETCURSEL, 0, 0));

@@ -11,6 +11,7 @@
 #include "dialog/preview/navigator_math.h"
 #include "dialog/preview/progress_strip.h"
 #include "engine/pipeline/render_state.h"
+#include "platform/maker_web.h"
 #include "toolkit/gdi_holders.h"
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
@@ -35,7 +36,6 @@ constexpr int kMinScreenHeight = 740;
 
 constexpr char kLinesModeCaption[] = "Lines Creation Mode - | White only | Black & White | Black only |";
 constexpr char kHomePageCaption[] = "Visit Vanterra Plugins Home Page";
-constexpr char kHomePageText[] = "www.vanterra-plugins.example";
 
 // Text offsets as the element constructors take them: x high, y low, both biased.
 constexpr uint32_t offsets(int x, int y) {
@@ -120,7 +120,7 @@ void createCommandElements(DialogSession& session, int c) {
   new JButton(s, "Performance Meter (drawing time in milliseconds)", kMeterRect, 0, 0, 0);
   new JButton(s, "Cancel the filter", at(c + 253, 590), 235, 235, kCancelCommand);
   new JButton(s, "Apply the filter", at(c + 213, 590), 202, 202, kApplyCommand);
-  new JAncor(s, kHomePageCaption, c - 115, 620, kHomePageText, kHomePageCommand);
+  new JAncor(s, kHomePageCaption, c - 115, 620, kMakerWebAddress, kHomePageCommand);
 
   FilterContext& context = session.context;
   PreviewImage image;

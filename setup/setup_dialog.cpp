@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/maker_web.h"
 #include "setup/core/module_builds.h"
 #include "setup/core/setup_options.h"
 #include "setup/host_discovery.h"
@@ -38,8 +39,6 @@ enum { kCancelSlot, kInstallSlot, kFinishSlot, kLinkSlot, kCompletionSlot, kBadg
 constexpr int kSkinWidth = 600, kSkinHeight = 320;
 const char kBrowseEntry[] = "******** BROWSE ********";
 const char kMakerSubfolder[] = "Vanterra\\";
-const char kWebAddress[] = "www.vanterra.com";
-const char kInstallHelpPage[] = "https://www.vanterra.com/install.htm";
 
 struct SetupDialogState {
   HINSTANCE instance = nullptr;
@@ -95,7 +94,7 @@ void createElements(SetupDialogState& d) {
   hide(d.elements[kBadge32Slot]);
   d.elements[kBadge64Slot] = new JButton(s, "Install 64-bit version", at(510, 236), kBadge64Skin, kBadge64Skin, 0);
   hide(d.elements[kBadge64Slot]);
-  d.elements[kLinkSlot] = new JAncor(s, "Visit vanterra.com", 458, 20, kWebAddress, kCommandLink);
+  d.elements[kLinkSlot] = new JAncor(s, kMakerLinkHint, 458, 20, kMakerWebAddress, kCommandLink);
   auto* completion = new JButton(s, "", at(0, 0), kCompletionSkin, kCompletionSkin, kCommandCompletion);
   completion->directFlag = 1;
   hide(completion);

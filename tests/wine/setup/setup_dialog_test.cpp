@@ -156,5 +156,19 @@ TEST(SetupDialogRun, ChoosesAFolderInstallsShowsTheCompletionPictureAndFinishes)
   removeTree(kRoot);
 }
 
+// The filter's links and the setup's link and help page name one web site.
+TEST(SetupDialogRun, FilterAndSetupNameTheSameWebSite) {
+  const std::string site = "www.vanterra-plugins.example";
+  for (const std::string& module : {moduleX32(), moduleX64()}) {
+    const std::string bytes = readFile(module);
+    EXPECT_NE(bytes.find("https://" + site + "/filterLumivex.htm"), std::string::npos) << module;
+    EXPECT_NE(bytes.find(site + '\0'), std::string::npos) << module;
+  }
+  const std::string setup = readFile(setupProgram());
+  EXPECT_NE(setup.find("https://" + site + "/install.htm"), std::string::npos);
+  EXPECT_NE(setup.find("Visit vanterra-plugins.example"), std::string::npos);
+  EXPECT_EQ(setup.find("www.vanterra.com"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lumivex::setup::test
