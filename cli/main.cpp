@@ -9,6 +9,7 @@
 #include "cli/setting_names.h"
 #include "engine/simd/kernel_dispatch.h"
 #include "imageio/image_file.h"
+#include "platform/product_version.h"
 #include "platform/worker_pool.h"
 
 namespace lumivex {
@@ -17,7 +18,7 @@ void reportError(const std::string& message) { std::fprintf(stderr, "lumivex: %s
 
 namespace {
 
-constexpr const char* kVersionText = "2.51";
+constexpr const char* kVersionText = LUMIVEX_VERSION_TEXT;
 
 void printUsage(FILE* out) {
   std::fprintf(out,

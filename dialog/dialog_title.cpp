@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/product_version.h"
+
 namespace lumivex {
 
 namespace {
@@ -35,7 +37,7 @@ constexpr char kBuildTag[] = " (32-bit)";
 }  // namespace
 
 std::string dialogTitle(bool sixteenBit) {
-  return kFirstText.text() + "2.51" + kBuildTag + kSecondText.text() + (sixteenBit ? "      RGB/16" : "      RGB/8");
+  return kFirstText.text() + LUMIVEX_VERSION_TEXT + kBuildTag + kSecondText.text() + (sixteenBit ? "      RGB/16" : "      RGB/8");
 }
 
 }  // namespace lumivex

@@ -28,14 +28,14 @@ HANDLE openFixedTrace() {
 
 }  // namespace
 
-InstallTrace::InstallTrace(const std::string& logFile) {
+InstallTrace::InstallTrace(const std::string& logFile, bool append) {
   if (logFile.empty()) {
     file_ = openFixedTrace();
     return;
   }
   explicit_ = true;
-  file_ = CreateFileA(logFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+  file_ = CreateFileA(logFile.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                      append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   failed_ = file_ == INVALID_HANDLE_VALUE;
 }
 

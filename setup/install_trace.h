@@ -13,8 +13,9 @@ extern const char kFixedTracePath[];
 
 class InstallTrace {
  public:
-  // An empty logFile falls back to the fixed trace file.
-  explicit InstallTrace(const std::string& logFile);
+  // An empty logFile falls back to the fixed trace file. With append, a
+  // given file is continued, as the uninstall's temporary copy does.
+  explicit InstallTrace(const std::string& logFile, bool append = false);
   ~InstallTrace();
   InstallTrace(const InstallTrace&) = delete;
   InstallTrace& operator=(const InstallTrace&) = delete;

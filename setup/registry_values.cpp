@@ -1,5 +1,6 @@
 #include "setup/registry_values.h"
 
+#include "platform/product_version.h"
 #include "platform/registry_key.h"
 
 namespace lumivex::setup {
@@ -23,9 +24,14 @@ void writeValue(HKEY hive, REGSAM view, const char* keyPath, const char* name, c
   RegSetValueExA(key.get(), name, 0, asText ? REG_SZ : REG_BINARY, static_cast<const BYTE*>(data), length);
 }
 
-void writeText(HKEY key, const char* name, const std::string& text) {
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>(text.size() + 1));
+bool writeText(HKEY key, const char* name, const std::string& text) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool writeNumber(HKEY key, const char* name, DWORD number) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number) ==
+         ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -38,7 +44,7 @@ void WriteMachineValue(const char* key, const char* name, const void* data, DWOR
   writeValue(HKEY_LOCAL_MACHINE, k32BitView, key, name, data, length, asText);
 }
 
-bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninstallProgram) {
+bool WriteUninstallEntry(const InstalledItems& items, const EntryDetails& details) {
   RegistryKey entry;
   char emptyClass[] = "";
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallEntryKey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
@@ -48,20 +54,30 @@ bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninsta
   bool ok = RegCreateKeyExA(entry.get(), kInstalledFilesSubkey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
                             KEY_ALL_ACCESS | k32BitView, nullptr, record.receive(), nullptr) == ERROR_SUCCESS;
   if (ok) {
-    for (const std::string& folder : items.folders) writeText(record.get(), folder.c_str(), kKindFolder);
-    for (const std::string& file : items.files) writeText(record.get(), file.c_str(), kKindFile);
+    for (const std::string& folder : items.folders) ok = writeText(record.get(), folder.c_str(), kKindFolder) && ok;
+    for (const std::string& file : items.files) ok = writeText(record.get(), file.c_str(), kKindFile) && ok;
   }
-  const std::string quoted = "\"" + uninstallProgram + "\"";
-  writeText(entry.get(), "DisplayName", kUninstallEntryName);
-  writeText(entry.get(), "UninstallString", quoted + " /UNINSTALL");
-  writeText(entry.get(), "QuietUninstallString", quoted + " /UNINSTALL /S");
-  writeText(entry.get(), "DisplayIcon", uninstallProgram);
-  writeText(entry.get(), "DisplayVersion", "2.51");
-  writeText(entry.get(), "Publisher", kUninstallEntryName);
-  const DWORD one = 1;
-  RegSetValueExA(entry.get(), "NoModify", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-  RegSetValueExA(entry.get(), "NoRepair", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  const std::string quoted = "\"" + details.uninstallProgram + "\"";
+  const HKEY key = entry.get();
+  ok = writeText(key, "DisplayName", kUninstallEntryName) && ok;
+  ok = writeText(key, "UninstallString", quoted + " /UNINSTALL") && ok;
+  ok = writeText(key, "QuietUninstallString", quoted + " /UNINSTALL /S") && ok;
+  ok = writeText(key, "DisplayIcon", details.uninstallProgram + ",0") && ok;
+  ok = writeText(key, "DisplayVersion", LUMIVEX_VERSION_TEXT) && ok;
+  ok = writeText(key, "Publisher", kUninstallEntryName) && ok;
+  ok = writeText(key, "InstallLocation", details.installLocation) && ok;
+  ok = writeNumber(key, "EstimatedSize", static_cast<DWORD>((details.bytes + 1023) / 1024)) && ok;  // in KB
+  ok = writeNumber(key, "NoModify", 1) && ok;
+  ok = writeNumber(key, "NoRepair", 1) && ok;
   return ok;
+}
+
+void forgetInstalledItem(const std::string& path) {
+  RegistryKey record;
+  const std::string key = std::string(kUninstallEntryKey) + "\\" + kInstalledFilesSubkey;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | k32BitView, record.receive()) != ERROR_SUCCESS)
+    return;
+  RegDeleteValueA(record.get(), path.c_str());
 }
 
 bool readInstalledItems(InstalledItems& items) {

@@ -25,11 +25,20 @@ struct InstalledItems {
   std::vector<std::string> folders;  // made by the setup; removed when empty
 };
 
-// Writes the entry after a successful installation and adds the items to its
-// record (earlier installations into other folders stay recorded). The entry
-// keeps a subkey, so the deletion that every toolkit canvas attempts at its
-// creation leaves it in place.
-bool WriteUninstallEntry(const InstalledItems& items, const std::string& uninstallProgram);
+// What the system's list of programs shows beside the name.
+struct EntryDetails {
+  std::string uninstallProgram;  // the setup's own copy
+  std::string installLocation;   // the folder of the latest installation
+  unsigned long long bytes = 0;  // installed size
+};
+
+// Writes the entry and adds the items to its record (earlier installations
+// into other folders stay recorded). The entry keeps a subkey, so the
+// deletion that every toolkit canvas attempts at its creation leaves it in
+// place. False when any part could not be written.
+bool WriteUninstallEntry(const InstalledItems& items, const EntryDetails& details);
+// Takes one path out of the record.
+void forgetInstalledItem(const std::string& path);
 
 // The recorded items; false when there is no entry.
 bool readInstalledItems(InstalledItems& items);

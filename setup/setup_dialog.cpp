@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/maker_web.h"
+#include "platform/product_version.h"
 #include "setup/core/module_builds.h"
 #include "setup/core/setup_options.h"
 #include "setup/host_discovery.h"
@@ -99,7 +100,7 @@ void createElements(SetupDialogState& d) {
   completion->directFlag = 1;
   hide(completion);
   d.elements[kCompletionSlot] = completion;
-  auto* product = new ProductSelector(s, 390, 100, 20, 12, kCheckBoxSkin, textOffsets(20, 0), "Lumivex 2.51", -3,
+  auto* product = new ProductSelector(s, 390, 100, 20, 12, kCheckBoxSkin, textOffsets(20, 0), "Lumivex " LUMIVEX_VERSION_TEXT, -3,
                                       "Select to install Lumivex 2 filter", kCommandProduct, 0, "Lumivex 2", 0);
   product->value = 2;
   d.elements[kFirstProductSlot] = product;
@@ -250,11 +251,20 @@ void installCommand(SetupDialogState& d, HWND window) {
   }
   if (!d.elements[kInstallSlot]->visibleFlag || productSum(d) == 0) return;
   const std::string folder = selectedFolderText(window);
+  bool replaceNewer = false;
   for (;;) {
-    const InstallOutcome outcome = installAndRecord(folder, productChoices(d), d.trace);
+    const InstallOutcome outcome = installAndRecord(folder, productChoices(d), replaceNewer, d.trace);
     if (outcome.kind == InstallOutcome::Installed) break;
     // No usable folder (the browse entry, a missing parent): nothing was made.
     if (outcome.kind == InstallOutcome::NoFolder) return;
+    if (outcome.kind == InstallOutcome::NewerInstalled) {
+      const std::string question = "A newer Lumivex 2 is already installed:\n" + outcome.file + "\n(" +
+                                   outcome.reason + ")\n\nReplace it with the older version?";
+      if (MessageBoxA(window, question.c_str(), kSetupWindowTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+      replaceNewer = true;
+      continue;
+    }
     d.writeFailed = true;
     const UINT buttons = outcome.kind == InstallOutcome::InUse ? MB_RETRYCANCEL | MB_ICONWARNING : MB_OK | MB_ICONERROR;
     if (MessageBoxA(window, installFailureText(outcome).c_str(), kSetupWindowTitle, buttons) != IDRETRY) return;
@@ -341,7 +351,7 @@ int runSetupDialog(HINSTANCE instance, InstallTrace* trace) {
   const INT_PTR result = DialogBoxParamA(instance, "MAIN", nullptr, SetupDialog, reinterpret_cast<LPARAM>(&d));
   if (result != 0) {
     MessageBoxA(nullptr, "E", nullptr, MB_OK);
-    d.exitCode = kExitCancelled;
+    d.exitCode = kExitNoDialog;
   }
   canvas.reset();
   d.canvas = nullptr;

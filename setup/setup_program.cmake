@@ -30,11 +30,12 @@ add_executable(lumivex_setup WIN32
   install_trace.cpp
   installation.cpp
   module_install.cpp
+  pending_deletions.cpp
   registry_values.cpp
   setup.rc
   ${modules_rc})
 set_target_properties(lumivex_setup PROPERTIES OUTPUT_NAME Lumivex2Setup RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-target_link_libraries(lumivex_setup PRIVATE lumivex_setup_rules lumivex_toolkit shell32 ole32 advapi32 user32 gdi32)
+target_link_libraries(lumivex_setup PRIVATE lumivex_setup_rules lumivex_toolkit shell32 ole32 advapi32 user32 gdi32 version)
 target_compile_options(lumivex_setup PRIVATE -ffunction-sections -fdata-sections)
 target_link_options(lumivex_setup PRIVATE -s -Wl,--gc-sections)
 lumivex_add_setup_skin_resources(lumivex_setup)

@@ -28,7 +28,7 @@ ALLOWED = {
     "dialog": ["toolkit", "engine", "filter", "abi", "platform"],
     "filter": ["engine", "abi", "platform"],
     "setup/core": ["engine/presets"],
-    "setup": ["toolkit", "platform/registry_names.h", "platform/registry_key.h", "platform/maker_web.h"],
+    "setup": ["toolkit", "platform/registry_names.h", "platform/registry_key.h", "platform/maker_web.h", "platform/product_version.h"],
     "testhost": ["abi", "engine/settings", "imageio", "engine/pipeline/preview_geometry.h",
                  "engine/pipeline/render_state.h", "dialog/preview/navigator_math.h"],
 }

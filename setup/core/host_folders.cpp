@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "setup/core/canonical_folder.h"
+
 namespace lumivex::setup {
 
 namespace {
@@ -115,7 +117,10 @@ std::optional<std::string> existingFolderForm(std::string_view text, const Folde
 }
 
 std::optional<std::string> normaliseHostFolder(std::string_view passed) {
-  std::string text = asciiLower(passed);
+  // One spelling per folder before anything is compared: ".." resolved.
+  const CanonicalFolder canonical = canonicalFolder(passed);
+  if (!canonical.ok()) return std::nullopt;
+  std::string text = asciiLower(canonical.folder);
   // The maker's own subfolder and everything below it go.
   for (size_t at = text.find(kMakerFolder); at != std::string::npos; at = text.find(kMakerFolder, at + 1)) {
     if (at > 0 && text[at - 1] == '\\') {

@@ -61,7 +61,7 @@ using FolderExists = std::function<bool(const std::string& folder)>;
 std::optional<std::string> existingFolderForm(std::string_view text, const FolderExists& exists);
 
 // The normalised list text of a folder that passed the existence test, or
-// nothing: lower-cased, cut before a path component that starts with the
+// nothing: ".." and "." resolved, lower-cased, cut before a path component that starts with the
 // maker's name, ending with a backslash, capitalised after every non-letter.
 // A drive root or a text longer than 799 characters gives nothing.
 std::optional<std::string> normaliseHostFolder(std::string_view passed);

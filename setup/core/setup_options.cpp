@@ -1,5 +1,6 @@
 #include "setup/core/setup_options.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "setup/core/host_folders.h"
@@ -26,6 +27,8 @@ SetupOptions parseSetupOptions(const std::vector<std::string>& args) {
     std::string value;
     if (lower == "/s") {
       options.silent = true;
+    } else if (lower == "/force") {
+      options.force = true;
     } else if (lower == "/uninstall") {
       uninstall = true;
     } else if (takeValue(arg, "/d=", value)) {
@@ -36,6 +39,10 @@ SetupOptions parseSetupOptions(const std::vector<std::string>& args) {
       if (logGiven || value.empty()) return options.error = "/LOG= needs one file", options;
       options.logFile = value;
       logGiven = true;
+    } else if (takeValue(arg, "/after=", value)) {
+      char* end = nullptr;
+      options.afterProcess = std::strtoul(value.c_str(), &end, 10);
+      if (value.empty() || *end || options.afterProcess == 0) return options.error = "/AFTER= needs a process id", options;
     } else if (takeValue(arg, "/list=", value)) {
       if (listGiven || value.empty()) return options.error = "/LIST= needs one file", options;
       options.listFile = value;
@@ -49,6 +56,9 @@ SetupOptions parseSetupOptions(const std::vector<std::string>& args) {
   if (folderGiven && (uninstall || listGiven || !options.silent))
     return options.error = "/D= goes with /S alone", options;
   if (listGiven && options.silent) return options.error = "/LIST installs nothing; /S does not apply", options;
+  if (options.afterProcess && !uninstall) return options.error = "/AFTER= goes with /UNINSTALL", options;
+  if (options.force && (uninstall || listGiven || !options.silent))
+    return options.error = "/FORCE goes with /S alone", options;
 
   if (uninstall) {
     options.mode = SetupMode::Uninstall;

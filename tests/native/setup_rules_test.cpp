@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "setup/core/canonical_folder.h"
 #include "setup/core/host_folders.h"
 #include "setup/core/module_builds.h"
 #include "setup/core/setup_options.h"
@@ -142,6 +143,10 @@ TEST(HostFolderNormalisation, CapitalisesAndCutsOnlyAtTheMakersOwnFolder) {
       // Letters beyond A to Z keep their case and count as letters.
       {"d:\\\xFC" "ber\\plug", "D:\\\xFC" "ber\\Plug\\"},
       {"e:\\a_b[c]d", "E:\\A_B[C]D\\"},
+      // One spelling per folder, so duplicates are found; nothing above the root.
+      {"C:\\Ps\\Tools\\..\\.\\Plug-ins\\\\", "C:\\Ps\\Plug-Ins\\"},
+      {"C:\\Ps\\..\\..\\Windows", kNone},
+      {"C:\\Ps\\..", kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(normaliseHostFolder(c.passed), c.listed) << c.passed;
   EXPECT_EQ(normaliseHostFolder("C:\\" + std::string(795, 'a')).value().size(), kHostFolderChars);
@@ -207,6 +212,34 @@ TEST(ModuleFileNames, OnlyAbsoluteFoldersAreInstallTargets) {
   for (const Case& c : cases) EXPECT_EQ(isAbsoluteFolderPath(c.folder), c.absolute) << c.folder;
 }
 
+TEST(CanonicalFolders, OneSpellingPerFolderAndNothingAboveARoot) {
+  struct Case {
+    const char* text;
+    const char* folder;  // empty: refused
+  } cases[] = {
+      {"C:\\Ps\\Plug-ins", "C:\\Ps\\Plug-ins\\"},
+      {"c:/Ps//Plug-ins/./", "c:\\Ps\\Plug-ins\\"},
+      {"C:\\Ps\\Other\\..\\Plug-ins\\\\", "C:\\Ps\\Plug-ins\\"},
+      {"\\\\server\\share\\Plug-ins\\..\\Filters", "\\\\server\\share\\Filters\\"},
+      {"C:", ""},
+      {"C:\\", ""},
+      {"C:Plug-ins", ""},
+      {"Plug-ins\\Vanterra", ""},
+      {"\\Plug-ins", ""},
+      {"C:\\Ps\\..", ""},
+      {"C:\\..\\Windows", ""},
+      {"C:\\Ps\\..\\..\\Windows", ""},
+      {"\\\\server\\share", ""},
+      {"\\\\server\\..\\x", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const CanonicalFolder canonical = canonicalFolder(c.text);
+    EXPECT_EQ(canonical.folder, c.folder) << c.text;
+    EXPECT_EQ(canonical.ok(), *c.folder != 0) << c.text;
+  }
+}
+
 TEST(SiblingPresetResources, ShortResourcesStoreOnlyTheirWholeRecords) {
   const SiblingPresets* sketches = siblingPresetsOf("PresetsSketchesbin");
   ASSERT_NE(sketches, nullptr);
@@ -236,6 +269,12 @@ TEST(SetupCommandLine, ModesSwitchesAndBadArguments) {
       {{"/list=C:\\l.txt", "/LOG=C:\\g.txt"}, SetupMode::List, true, "", "C:\\g.txt", "C:\\l.txt"},
       {{"/UNINSTALL"}, SetupMode::Uninstall, true, "", "", ""},
       {{"/Uninstall", "/S"}, SetupMode::Uninstall, true, "", "", ""},
+      {{"/S", "/force"}, SetupMode::SilentInstall, true, "", "", ""},
+      {{"/FORCE"}, SetupMode::Dialog, false, "", "", ""},
+      {{"/UNINSTALL", "/S", "/FORCE"}, SetupMode::Dialog, false, "", "", ""},
+      {{"/UNINSTALL", "/AFTER=4242"}, SetupMode::Uninstall, true, "", "", ""},
+      {{"/S", "/AFTER=4242"}, SetupMode::Dialog, false, "", "", ""},
+      {{"/UNINSTALL", "/AFTER=42x"}, SetupMode::Dialog, false, "", "", ""},
       {{"/D=C:\\x"}, SetupMode::Dialog, false, "", "", ""},
       {{"/S", "/D="}, SetupMode::Dialog, false, "", "", ""},
       {{"/S", "/D=C:\\a", "/D=C:\\b"}, SetupMode::Dialog, false, "", "", ""},
