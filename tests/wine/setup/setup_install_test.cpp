@@ -23,6 +23,15 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
   return names;
 }
 
+DWORD entryNumber(const char* name) {
+  DWORD number = 0xFFFFFFFF, size = sizeof number;
+  HKEY entry = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, KEY_READ | k32, &entry) != ERROR_SUCCESS) return number;
+  RegGetValueA(entry, nullptr, name, RRF_RT_REG_DWORD, nullptr, &number, &size);
+  RegCloseKey(entry);
+  return number;
+}
+
 std::string setupCopy() {
   char programs[MAX_PATH] = {};
   GetEnvironmentVariableA("ProgramFiles", programs, sizeof programs);  // the 32-bit one in a 32-bit process
@@ -82,10 +91,25 @@ TEST_F(SetupInstall, WritesExactlyTheBuildsTheFolderTextChoosesAndUpgradesInPlac
   // The entry lists the setup where Windows lists 32-bit programs, starting
   // the setup's own copy.
   std::string text;
-  ASSERT_TRUE(readString(HKEY_LOCAL_MACHINE, k32, kEntry, "DisplayName", text));
-  EXPECT_EQ(text, "Vanterra Plugins");
-  ASSERT_TRUE(readString(HKEY_LOCAL_MACHINE, k32, kEntry, "UninstallString", text));
-  EXPECT_EQ(text, "\"" + setupCopy() + "\" /UNINSTALL");
+  const struct {
+    const char* name;
+    std::string text;
+  } entryTexts[] = {
+      {"DisplayName", "Vanterra Plugins"},
+      {"UninstallString", "\"" + setupCopy() + "\" /UNINSTALL"},
+      {"DisplayVersion", "2.51"},
+      {"Publisher", "Vanterra Plugins"},
+      {"DisplayIcon", setupCopy() + ",0"},
+      {"InstallLocation", kRoot + "\\Ps\\Plug-ins\\Vanterra\\"},
+  };
+  for (const auto& e : entryTexts) {
+    EXPECT_TRUE(readString(HKEY_LOCAL_MACHINE, k32, kEntry, e.name, text)) << e.name;
+    EXPECT_EQ(text, e.text) << e.name;
+  }
+  // In kilobytes: every module written and the setup's copy.
+  const DWORD expectedKb = DWORD((2 * x32.size() + 3 * x64.size() + readFile(setupProgram()).size() + 1023) / 1024);
+  EXPECT_EQ(entryNumber("EstimatedSize"), expectedKb);
+  EXPECT_EQ(entryNumber("NoModify"), 1u);
   EXPECT_TRUE(readFile(setupCopy()) == readFile(setupProgram()));
   for (const std::string& file : installed) {
     EXPECT_TRUE(readString(HKEY_LOCAL_MACHINE, k32, kEntry + "\\Installed Files", file, text)) << file;
@@ -174,6 +198,187 @@ TEST_F(SetupInstall, UninstallRemovesExactlyWhatWasInstalledAndTheEntry) {
     RegDeleteValueA(filter, "Test Setting");
     RegCloseKey(filter);
   }
+}
+
+// A replace that fails halfway (the second target held by a running
+// program) puts the first back: the old pair stays, nothing of the attempt
+// is recorded, and an uninstall afterwards removes only what was ours.
+TEST_F(SetupInstall, AFailedReplacePutsBackEveryReplacedFile) {
+  const std::string first = hostFolder("First") + "\\Vanterra";
+  ASSERT_EQ(runSetup("/S \"/D=" + first + "\""), 0u);
+
+  const std::string target = hostFolder("Pair") + "\\Vanterra";  // gets x64, then x32
+  makeFolders(target);
+  const std::string old64 = "an older 64-bit module", old32 = olderModule();
+  writeFile(target + "\\" + kX64, old64);
+  writeFile(target + "\\" + kX32, old32);
+  HMODULE held = LoadLibraryA((target + "\\" + kX32).c_str());
+  ASSERT_NE(held, nullptr);
+  const std::string log = kRoot + "\\pair.log";
+  EXPECT_EQ(runSetup("/S \"/D=" + target + "\" \"/LOG=" + log + "\""), 3u);
+  FreeLibrary(held);
+  const std::string logText = readFile(log);
+  EXPECT_NE(logText.find("installed " + target + "\\" + kX64), std::string::npos) << logText;
+  EXPECT_NE(logText.find("restored " + target + "\\" + kX64), std::string::npos) << logText;
+  EXPECT_TRUE(readFile(target + "\\" + kX64) == old64);
+  EXPECT_TRUE(readFile(target + "\\" + kX32) == old32);
+  EXPECT_EQ(sorted(filesIn(target)), sorted({kX32, kX64})) << "no temporary or backup file stays";
+  std::string kind;
+  EXPECT_FALSE(readString(HKEY_LOCAL_MACHINE, k32, kEntry + "\\Installed Files", target + "\\" + kX64, kind));
+
+  EXPECT_EQ(runSetup("/UNINSTALL /S"), 0u);
+  EXPECT_FALSE(folderExists(first));
+  EXPECT_TRUE(readFile(target + "\\" + kX64) == old64);
+  EXPECT_TRUE(readFile(target + "\\" + kX32) == old32);
+}
+
+TEST_F(SetupInstall, EveryFailureHasItsExitCodeAndSaysWhy) {
+  const std::string log = kRoot + "\\codes.log";
+  // A target that can never be written: a folder in the module's place.
+  const std::string denied = hostFolder("Denied (x86)") + "\\Vanterra";
+  makeFolders(denied + "\\" + kX32);
+  struct Case {
+    std::string args;
+    DWORD code;
+    std::string says;  // on the error stream, or in the log when it was given
+  } cases[] = {
+      {"/S /X", 5, "unknown argument /X"},
+      {"/S \"/LOG=" + kRoot + "\\missing\\setup.log\"", 3, "cannot write the log"},
+      {"/S /D=Vanterra \"/LOG=" + log + "\"", 5, "/D=Vanterra refused: not a full path"},
+      {"/S /D=C: \"/LOG=" + log + "\"", 5, "/D=C: refused: not a full path"},
+      {"/S \"/D=" + kRoot + "\\Ps\\..\\..\\..\\Vanterra\" \"/LOG=" + log + "\"", 5, "'..' leads above the root"},
+      {"\"/LIST=" + kRoot + "\\missing\\list.txt\"", 3, "cannot write"},
+      {"/S \"/D=" + denied + "\" \"/LOG=" + log + "\"", 3, "cannot write " + denied + "\\" + kX32 + " (access denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    DeleteFileA(log.c_str());
+    std::string errors;
+    EXPECT_EQ(runSetup(c.args, errors), c.code);
+    const std::string said = c.args.find("/LOG=" + log) != std::string::npos ? readFile(log) : errors;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  }
+  EXPECT_TRUE(folderExists(denied + "\\" + kX32));
+  EXPECT_FALSE(folderExists(kRoot + "\\Vanterra"));
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, k32, kEntry));
+}
+
+// The built module with a later version in its fixed version block.
+std::string newerModule() {
+  std::string bytes = readFile(moduleX32());
+  const size_t block = bytes.find("\xBD\x04\xEF\xFE");
+  EXPECT_NE(block, std::string::npos);
+  if (block == std::string::npos) return bytes;
+  bytes[block + 8 + 2] = 9;  // the major number, the upper half of the first word
+  return bytes;
+}
+
+TEST_F(SetupInstall, ANewerModuleStaysUnlessForced) {
+  const std::string target = hostFolder("Newer (x86)") + "\\Vanterra";
+  makeFolders(target);
+  const std::string newer = newerModule();
+  writeFile(target + "\\" + kX32, newer);
+  const std::string log = kRoot + "\\newer.log";
+  EXPECT_EQ(runSetup("/S \"/D=" + target + "\" \"/LOG=" + log + "\""), 7u);
+  EXPECT_TRUE(readFile(target + "\\" + kX32) == newer);
+  EXPECT_NE(readFile(log).find("version 9.5.1.0 is there; this setup carries 2.5.1.0"), std::string::npos)
+      << readFile(log);
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, k32, kEntry));
+  EXPECT_EQ(runSetup("/S /FORCE \"/D=" + target + "\""), 0u);
+  EXPECT_TRUE(readFile(target + "\\" + kX32) == readFile(moduleX32()));
+}
+
+TEST_F(SetupInstall, OnlyOneSetupRunsOnTheMachine) {
+  HANDLE other = CreateMutexA(nullptr, TRUE, "Global\\Vanterra.Lumivex2.Setup.SingleInstance");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(runSetup("/S \"/D=" + hostFolder("Busy") + "\\Vanterra\""), 4u);
+  ReleaseMutex(other);
+  CloseHandle(other);
+  EXPECT_FALSE(folderExists(kRoot + "\\Busy\\Plug-ins\\Vanterra"));
+}
+
+// The system's deletions due at the next restart, as sources.
+const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+std::vector<std::string> pendingSources() {
+  std::vector<char> data(1 << 16);
+  DWORD size = DWORD(data.size());
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, nullptr,
+                   data.data(), &size) != ERROR_SUCCESS)
+    return {};
+  std::vector<std::string> sources;
+  bool source = true;
+  for (size_t at = 0; at < size && data[at];) {
+    const std::string entry(data.data() + at);
+    if (source) sources.push_back(lowerCase(entry));
+    source = !source;
+    at += entry.size() + 1;
+    if (!source && at < size && data[at] == '\0') {  // an empty target
+      source = true;
+      ++at;
+    }
+  }
+  return sources;
+}
+
+void setPending(const std::string& multiString) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  if (multiString.empty()) {
+    RegDeleteValueA(key, "PendingFileRenameOperations");
+  } else {
+    RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(multiString.data()), DWORD(multiString.size()));
+  }
+  RegCloseKey(key);
+}
+
+bool namesOurCopy(const std::vector<std::string>& sources) {
+  const std::string folder = lowerCase(setupCopy().substr(0, setupCopy().rfind('\\')));
+  for (const std::string& s : sources)
+    if (s.find(folder) != std::string::npos) return true;
+  return false;
+}
+
+// An uninstall started from the installed copy, then a reinstall before any
+// restart: nothing pending at the restart can remove the new copy, and a
+// deletion an older uninstall left pending is taken back.
+TEST_F(SetupInstall, UninstallFromTheInstalledCopyLeavesNothingPendingForAReinstall) {
+  const std::string copyFolder = setupCopy().substr(0, setupCopy().rfind('\\'));
+  const std::string unrelated = "\\??\\C:\\lvx-unrelated.tmp";
+  setPending("\\??\\" + setupCopy() + std::string(1, '\0') + std::string(1, '\0') + "\\??\\" + copyFolder +
+             std::string(2, '\0') + unrelated + std::string(3, '\0'));
+  ASSERT_TRUE(namesOurCopy(pendingSources()));
+
+  const std::string target = hostFolder("Cycle") + "\\Vanterra";
+  ASSERT_EQ(runSetup("/S \"/D=" + target + "\""), 0u);
+  EXPECT_FALSE(namesOurCopy(pendingSources()));
+  EXPECT_EQ(pendingSources(), std::vector<std::string>{lowerCase(unrelated)});
+
+  // The installed copy hands the work to a temporary copy and ends.
+  std::string line = "\"" + setupCopy() + "\" /UNINSTALL /S";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+  for (int i = 0; i < 300 && keyExists(HKEY_LOCAL_MACHINE, k32, kEntry); ++i) Sleep(100);
+  EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, k32, kEntry));
+  EXPECT_FALSE(fileExists(setupCopy()));
+  EXPECT_FALSE(folderExists(copyFolder));
+  EXPECT_FALSE(folderExists(target));
+  EXPECT_FALSE(namesOurCopy(pendingSources()));
+
+  ASSERT_EQ(runSetup("/S \"/D=" + target + "\""), 0u);
+  EXPECT_TRUE(fileExists(setupCopy()));
+  EXPECT_FALSE(namesOurCopy(pendingSources()));
+  EXPECT_EQ(runSetup("/UNINSTALL /S"), 0u);
+  setPending("");
 }
 
 }  // namespace

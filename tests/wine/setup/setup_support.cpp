@@ -198,6 +198,28 @@ DWORD runSetup(const std::string& arguments) {
   return run.wait();
 }
 
+DWORD runSetup(const std::string& arguments, std::string& errors) {
+  const std::string errorFile = buildPath("setup/stderr.txt");
+  CreateDirectoryA(buildPath("setup").c_str(), nullptr);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  std::string line = "\"" + setupProgram() + "\" " + arguments;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdError = file;
+  SetupRun run;
+  const bool started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &run.process);
+  CloseHandle(file);
+  EXPECT_TRUE(started) << line;
+  const DWORD code = started ? run.wait() : DWORD(-1);
+  errors = readFile(errorFile);
+  return code;
+}
+
 HWND waitForSetupWindow(DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < timeoutMs) {

@@ -47,6 +47,8 @@ struct SetupRun {
 };
 void startSetup(SetupRun& run, const std::string& arguments);
 DWORD runSetup(const std::string& arguments);
+// The same, with what the setup writes on its error stream.
+DWORD runSetup(const std::string& arguments, std::string& errors);
 
 // The setup's dialog window once it is shown, or null after timeoutMs.
 HWND waitForSetupWindow(DWORD timeoutMs);
