@@ -175,9 +175,16 @@ class PresetFileReader {
       }
     }
     // Values deleted again are dropped; the others keep their first place.
-    presets_.clear();
-    for (size_t i = 0; i < values_.size(); ++i)
-      if (!deleted_[i]) presets_.push_back(std::move(values_[i]));
+    // Compacted in place: a file of a million names holds no second copy.
+    index_ = {};
+    size_t kept = 0;
+    for (size_t i = 0; i < values_.size(); ++i) {
+      if (deleted_[i]) continue;
+      if (kept != i) values_[kept] = std::move(values_[i]);
+      ++kept;
+    }
+    values_.resize(kept);
+    presets_ = std::move(values_);
   }
 
  private:
