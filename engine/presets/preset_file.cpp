@@ -63,6 +63,8 @@ bool readPhysicalLine(std::streambuf& in, PhysicalLine& line) {
     if (c == std::char_traits<char>::eof()) return any;
     any = true;
     if (c == '\n') break;
+    // A CR that ends the line is no part of it, nor of the kept length.
+    if (c == '\r' && in.sgetc() == '\n') continue;
     const char ch = static_cast<char>(c);
     if (line.text.size() < kKeptLineLength) {
       line.text.push_back(ch);
@@ -71,7 +73,6 @@ bool readPhysicalLine(std::streambuf& in, PhysicalLine& line) {
     }
     if (!isBlank(ch) && ch != '\r') line.lastNonBlank = ch;
   }
-  if (!line.cut && !line.text.empty() && line.text.back() == '\r') line.text.pop_back();
   return true;
 }
 

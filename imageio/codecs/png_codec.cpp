@@ -62,6 +62,12 @@ bool openForReading(PngSession& s, const std::string& path, std::string& error) 
     error = "out of memory";
     return false;
   }
+  // Chunks that change nothing the reader returns are skipped unread: libpng
+  // would buffer a text chunk of whatever length it declares, 2 GB from a
+  // 50-byte file.
+  static const png_byte kUnused[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
   return true;
 }
 
@@ -135,6 +141,66 @@ bool fileCanHoldRows(const PngSession& s, const PngLayout& layout, const std::st
                           path, error);
 }
 
+// The bytes an interlaced image's data inflates to: each of the seven passes
+// is a small image of its own, each row with its filter byte.
+uint64_t interlacedDataBytes(const PngLayout& layout) {
+  uint64_t bytes = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const uint64_t columns = PNG_PASS_COLS(uint64_t{layout.width}, pass);
+    const uint64_t rows = PNG_PASS_ROWS(uint64_t{layout.height}, pass);
+    if (columns && rows) bytes += rows * ((columns * uint64_t(layout.fileBits) + 7) / 8 + 1);
+  }
+  return bytes;
+}
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Whether the file's image data inflates to at least `needed` bytes,
+// counted without keeping them: an interlaced image is allocated whole
+// before its rows are read, so its data is measured first.
+bool imageDataHolds(const std::string& path, uint64_t needed) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  z_stream z = {};
+  if (inflateInit(&z) != Z_OK) {
+    std::fclose(file);
+    return false;
+  }
+  std::vector<uint8_t> in(1 << 16), out(1 << 16);
+  uint64_t produced = 0;
+  int status = Z_OK;
+  uint8_t head[8];
+  bool readable = std::fseek(file, 8, SEEK_SET) == 0;
+  while (readable && status == Z_OK && produced < needed && std::fread(head, 1, 8, file) == 8) {
+    uint32_t left = bigEndian32(head);
+    const bool idat = std::memcmp(head + 4, "IDAT", 4) == 0;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+    while (left > 0 && status == Z_OK && produced < needed) {
+      const size_t piece = std::min<size_t>(left, in.size());
+      if (std::fread(in.data(), 1, piece, file) != piece) {
+        readable = false;
+        break;
+      }
+      left -= uint32_t(piece);
+      if (!idat) continue;
+      z.next_in = in.data();
+      z.avail_in = uInt(piece);
+      while (z.avail_in > 0 && status == Z_OK && produced < needed) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        produced += out.size() - z.avail_out;
+      }
+    }
+    if (readable && left == 0 && std::fseek(file, 4, SEEK_CUR) != 0) readable = false;  // the CRC
+  }
+  inflateEnd(&z);
+  std::fclose(file);
+  return produced >= needed;
+}
+
 // Rows are stored as they are decoded, so memory follows the data the file
 // really holds; interlaced images need every row at once.
 bool readAllRows(PngSession& s, std::vector<uint8_t>& pixels, size_t rowBytes, png_uint_32 height,
@@ -155,6 +221,15 @@ bool readAllRows(PngSession& s, std::vector<uint8_t>& pixels, size_t rowBytes, p
     error = path + ": out of memory";
     return false;
   }
+}
+
+bool interlacedDataPresent(const PngSession& s, const PngLayout& layout, const std::string& path,
+                           std::string& error) {
+  if (png_get_interlace_type(s.png, s.info) == PNG_INTERLACE_NONE ||
+      imageDataHolds(path, interlacedDataBytes(layout)))
+    return true;
+  error = path + ": the image data ends before the image does (truncated or corrupt)";
+  return false;
 }
 
 void putBe32(std::vector<uint8_t>& out, uint32_t v) {
@@ -204,7 +279,7 @@ bool readPng(const std::string& path, Image& image, std::string& error) {
   PngLayout layout;
   if (!readPngHeader(s, false, layout)) return pngFailure(s, path, error);
   if (!imageSizeAllowed(layout.width, layout.height, path, error) ||
-      !fileCanHoldRows(s, layout, path, error))
+      !fileCanHoldRows(s, layout, path, error) || !interlacedDataPresent(s, layout, path, error))
     return false;
   if ((layout.channels != 3 && layout.channels != 4) || (layout.bitDepth != 8 && layout.bitDepth != 16)) {
     error = path + ": unsupported PNG layout";
@@ -231,7 +306,7 @@ bool readPngGray(const std::string& path, GrayImage& mask, std::string& error) {
     return false;
   }
   if (!imageSizeAllowed(layout.width, layout.height, path, error) ||
-      !fileCanHoldRows(s, layout, path, error))
+      !fileCanHoldRows(s, layout, path, error) || !interlacedDataPresent(s, layout, path, error))
     return false;
   if (layout.channels != 1 || layout.bitDepth != 8) {
     error = path + ": unsupported PNG layout";

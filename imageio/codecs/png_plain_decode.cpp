@@ -2,12 +2,13 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -63,15 +64,6 @@ bool plainHeader(const uint8_t* d, PlainLayout& layout) {
   return true;
 }
 
-// The longest IDAT chunk libpng accepts for this image: its rows plus what
-// deflate and zlib add at most.
-uint64_t idatLimit(const PlainLayout& layout) {
-  const uint64_t rowFactor = layout.rowBytes + 1;
-  uint64_t limit = uint64_t{layout.height} * rowFactor;
-  limit += 6 + 5 * (limit / std::min<uint64_t>(rowFactor, 32566) + 1);
-  return std::min<uint64_t>(limit, PNG_UINT_31_MAX);
-}
-
 // The signature and a plain IHDR, from the first 33 bytes: other files are
 // not read whole.
 bool plainStart(const std::vector<uint8_t>& head, PlainLayout& layout) {
@@ -101,7 +93,7 @@ bool plainChunks(const std::vector<uint8_t>& file, PlainLayout& layout) {
       continue;
     }
     if (isIdat) {
-      if (idatEnded || length > idatLimit(layout)) return false;
+      if (idatEnded) return false;
       layout.idat.emplace_back(data, length);
       layout.idatBytes += length;
       continue;
@@ -234,9 +226,34 @@ bool unfilterRow(uint8_t type, const uint8_t* src, const uint8_t* up, uint8_t* d
   }
 }
 
-struct DecompressorDeleter {
-  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
+// Inflates a zlib stream into exactly outSize bytes (out has one byte more),
+// with zlib itself, as libpng inflates. A stream whose header declares a
+// window below 32 KB is inflated at most one window per call, so every
+// distance beyond that window is refused: libpng, inflating in pieces of its
+// own, refuses them too (or reads them some other way), so such a file goes
+// to libpng. Within its window, or with a full window, one call equals
+// libpng's pieces.
+bool inflateExactly(const uint8_t* stream, size_t size, uint8_t* out, size_t outSize) {
+  if (size == 0 || size > std::numeric_limits<uInt>::max()) return false;
+  z_stream z = {};
+  // Window bits 0: the window the header declares, as libpng asks for.
+  if (inflateInit2(&z, 0) != Z_OK) return false;
+  const int windowBits = (stream[0] >> 4) + 8;
+  const size_t step = windowBits >= 15 ? std::numeric_limits<uInt>::max() : size_t{1} << windowBits;
+  z.next_in = const_cast<uint8_t*>(stream);
+  z.avail_in = uInt(size);
+  size_t produced = 0;
+  int status = Z_OK;
+  while (status == Z_OK && produced <= outSize) {
+    z.next_out = out + produced;
+    z.avail_out = uInt(std::min(step, outSize + 1 - produced));
+    const uInt before = z.avail_out;
+    status = inflate(&z, Z_NO_FLUSH);
+    produced += before - z.avail_out;
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && produced == outSize && z.avail_in == 0;
+}
 
 // The whole image data inflated at once, then unfiltered row by row into the
 // same buffer, which ends up holding the rows without their filter bytes.
@@ -250,13 +267,9 @@ bool inflateAndUnfilter(const PlainLayout& layout, std::vector<uint8_t>& pixels)
   }
   const size_t line = layout.rowBytes + 1;
   resizeHugePages(pixels, line * layout.height + kLoadSlack);
-  const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
-  if (!inflater) return false;
-  size_t used = 0, produced = 0;
-  if (libdeflate_zlib_decompress_ex(inflater.get(), stream, layout.idatBytes, pixels.data(), line * layout.height,
-                                    &used, &produced) != LIBDEFLATE_SUCCESS ||
-      used != layout.idatBytes || produced != line * layout.height)
-    return false;
+  // zlib itself, as libpng inflates: a faster inflater that is more lenient
+  // with corrupt streams would accept files libpng refuses.
+  if (!inflateExactly(stream, layout.idatBytes, pixels.data(), line * layout.height)) return false;
   uint8_t* out = pixels.data();
   for (size_t y = 0; y < layout.height; ++y) {
     const uint8_t* row = out + y * line;

@@ -184,6 +184,10 @@ bool readStripsOnEveryCore(TIFF* tif, const std::string& path, Image& out, int f
     TiffHandle own;
     own.tif = TIFFOpen(path.c_str(), "r");
     if (!own.tif) return false;
+    // zlib: the library's libdeflate path takes a stream that holds more
+    // rows than its strip (or a corrupt one) as a success and leaves zeroed
+    // rows; zlib inflates what the strip needs or fails.
+    if (!TIFFSetField(own.tif, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB)) return false;
     const uint32_t first = uint32_t(uint64_t{strips} * g / groups), last = uint32_t(uint64_t{strips} * (g + 1) / groups);
     for (uint32_t s = first; s < last; ++s) {
       const uint32_t top = s * rowsPerStrip, rows = std::min(rowsPerStrip, height - top);
@@ -212,7 +216,8 @@ bool readThroughRgba(TIFF* tif, Image& out, const std::string& path, std::string
     error = path + ": out of memory";
     return false;
   }
-  if (!TIFFReadRGBAImageOriented(tif, uint32_t(out.width), uint32_t(out.height), raster.data(), ORIENTATION_TOPLEFT, 0)) {
+  // Stopping at the first error: otherwise a truncated file reads as garbage.
+  if (!TIFFReadRGBAImageOriented(tif, uint32_t(out.width), uint32_t(out.height), raster.data(), ORIENTATION_TOPLEFT, 1)) {
     return tiffFailure(path, "unsupported TIFF layout", error);
   }
   for (size_t i = 0; i < raster.size(); ++i) {
@@ -232,6 +237,7 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TiffHandle h;
   h.tif = TIFFOpen(path.c_str(), "r");
   if (!h.tif) return tiffFailure(path, "cannot open TIFF file", error);
+  TIFFSetField(h.tif, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);  // see readStripsOnEveryCore
   uint32_t width = 0, height = 0;
   uint16_t bits = 8, samplesPerPixel = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG,
            format = SAMPLEFORMAT_UINT;
@@ -243,6 +249,13 @@ bool readTiff(const std::string& path, Image& image, std::string& error) {
   TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLEFORMAT, &format);
   if (!TIFFGetField(h.tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
   if (!imageSizeAllowed(width, height, path, error)) return false;
+  // Unpacked data is in the file byte for byte: a shorter file is truncated.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_COMPRESSION, &compression);
+  const uint64_t rawBytes = (uint64_t{width} * samplesPerPixel * bits + 7) / 8 * height;
+  if (compression == COMPRESSION_NONE &&
+      !declaredDataFits(rawBytes, std::max<uint64_t>(fileSizeOfPath(path), 1), 1, width, height, path, error))
+    return false;
   const bool gray = photometric == PHOTOMETRIC_MINISBLACK && (samplesPerPixel == 1 || samplesPerPixel == 2);
   const bool rgb = photometric == PHOTOMETRIC_RGB && (samplesPerPixel == 3 || samplesPerPixel == 4);
   const bool exact =

@@ -142,6 +142,11 @@ TEST(BadInputPresetFile, ReaderToleratesWhateverAFileHolds) {
          for (int i = 0; i < 20000; ++i) s += "  00,00,00,\\\r\n";
          return s;
        }() + "  00\r\n" + soft, "Many:? Soft:>"},
+      // The kept length counts the line's characters, not its CR.
+      {"a line of exactly 65536 characters ending in CR LF",
+       soft.substr(0, soft.size() - 2) + std::string(65536 - (soft.size() - 2), ' ') + "\r\n", "Soft:>"},
+      {"a line of exactly 65536 characters ending in LF",
+       soft.substr(0, soft.size() - 2) + std::string(65536 - (soft.size() - 2), ' ') + "\n", "Soft:>"},
       {"a name of 100000 characters", "\"" + std::string(100000, 'q') + "\"" + hexOf + soft, "Soft:>"},
   };
   const std::string header = presetFileHeader(kFilterKeyPath);

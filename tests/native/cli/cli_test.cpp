@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -476,6 +477,25 @@ TEST(BadInputCli, EndlessInputsAreReadOnlyAsFarAsTheirFormatAllows) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
+}
+
+// Files of a few hundred bytes whose headers or chunks declare gigabytes
+// (tests/fixtures/badinput) are refused, naming the file, without the
+// program ever holding more than a small working set.
+TEST(BadInputCli, TinyFilesDeclaringHugeDataAreRefusedCheaply) {
+  const std::string badInput = std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/badinput/";
+  const std::string out = workDir() + "/out.png";
+  for (const char* name : {"png/libpng-2GB-zeroed-buffer-from-50-byte-file.png", "png/libpng-malloc-1.2GB-tEXt-length.png",
+                           "png/alloc-interlaced-1bit-16KB-to-515MB.png", "tiff/truncated-rgba-path-accepted.tif"}) {
+    SCOPED_TRACE(name);
+    const CliRun run = lumivex("apply " + quoted(badInput + name) + " " + quoted(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+  rusage children = {};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 256 * 1024) << "kilobytes at the peak of the largest run";
 }
 
 // A write that fails (here the file size limit) names the user's output
