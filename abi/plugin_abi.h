@@ -126,7 +126,12 @@ constexpr OSType pipelCodeWin32 = fourCharCode("wx86");
 struct PIDescriptorSimpleReference;  // only passed by pointer
 struct PSPixelMap;
 struct ColorServicesInfo;
-struct BufferProcs;
+// Only its header is read (whether the 64-bit space fields can be trusted);
+// the procedures that follow are never called.
+struct BufferProcs {
+  int16_t bufferProcsVersion;
+  int16_t numBufferProcs;
+};
 struct ResourceProcs;
 struct PropertyProcs;
 struct ImageServicesProcs;

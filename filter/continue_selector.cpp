@@ -1,3 +1,4 @@
+#include "abi/document_geometry.h"
 #include "abi/plugin_abi.h"
 #include "engine/pipeline/render_run.h"
 #include "engine/pipeline/render_state.h"
@@ -45,9 +46,8 @@ int16_t renderRunOf(FilterContext& context, FilterRecord& record) {
   const int16_t result = renderRun(context.render, image, &callbacks, &stage);
   if (result == noErr) {
     // Empty rectangles end the host's continue loop.
-    record.inRect = Rect16{0, 0, 0, 0};
-    record.outRect = Rect16{0, 0, 0, 0};
-    record.maskRect = Rect16{0, 0, 0, 0};
+    for (DocumentRect which : {DocumentRect::in, DocumentRect::out, DocumentRect::mask})
+      setDocumentRect(record, which, VRect{0, 0, 0, 0});
   }
   return result;
 }

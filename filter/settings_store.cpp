@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "abi/document_geometry.h"
 #include "abi/plugin_abi.h"
 #include "engine/presets/factory_presets.h"
 #include "engine/settings/descriptor_integers.h"
@@ -106,7 +107,7 @@ void loadStartRecord(FilterContext& context) {
 void storeOnTheWayOut(FilterContext& context, int16_t result) {
   FilterRecord* filterRecord = context.filterRecord;
   // The entry empties the rectangles only after a run that succeeded.
-  if (result != noErr || !filterRecord || filterRecord->inRect.right != 0) return;
+  if (result != noErr || !filterRecord || documentRect(*filterRecord, DocumentRect::in).right != 0) return;
   uint8_t* record = context.render.workingBlock;
   sealRecord(record, true);
   if (context.keyPath[0]) writeLastUsed(context.keyPath, record);

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "abi/document_geometry.h"
 #include "abi/plugin_abi.h"
 #include "engine/pipeline/render_state.h"
+#include "filter/document_memory.h"
 #include "filter/host_adapter.h"
 #include "filter/module_state.h"
 #include "filter/selectors.h"
@@ -37,10 +39,15 @@ int16_t startSelector(FilterRecord& record) {
   gModule.render.sixteenBit = record.imageMode == plugInModeRGB48 ? 1 : 0;
   gModule.planeCount = requestedPlanes(record);
 
-  const Rect16 whole = {0, 0, record.imageSize.v, record.imageSize.h};
-  record.inRect = whole;
-  record.outRect = whole;
-  record.maskRect = record.haveMask ? whole : Rect16{0, 0, 0, 0};
+  // Documents beyond 32767 pixels a side are addressed through the 32-bit
+  // fields, which the host then reads instead of the 16-bit ones.
+  if (record.bigDocumentData) record.bigDocumentData->PluginUsing32BitCoordinates = 1;
+  if (!documentFitsMemory(record, gModule.planeCount, gModule.render.sixteenBit != 0)) return memFullErr;
+  const VPoint size = documentSize(record);
+  const VRect whole = {0, 0, size.v, size.h};
+  setDocumentRect(record, DocumentRect::in, whole);
+  setDocumentRect(record, DocumentRect::out, whole);
+  setDocumentRect(record, DocumentRect::mask, record.haveMask ? whole : VRect{0, 0, 0, 0});
   record.inLoPlane = record.outLoPlane = 0;
   record.inHiPlane = record.outHiPlane = static_cast<int16_t>(gModule.planeCount - 1);
   // The final pass blends with the selection itself: a host that blended

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "abi/document_geometry.h"
 #include "engine/settings/descriptor_integers.h"
 
 namespace lumivex {
@@ -64,12 +65,12 @@ struct Document {
   }
 };
 
-bool rectInside(const Rect16& r, int width, int height) {
+bool rectInside(const VRect& r, int width, int height) {
   return r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width && r.top <= r.bottom &&
          r.left <= r.right;
 }
 
-PixelBuffer fillBuffer(const Document& doc, const Rect16& r, int lo, int hi, int padding, bool guarded) {
+PixelBuffer fillBuffer(const Document& doc, const VRect& r, int lo, int hi, int padding, bool guarded) {
   PixelBuffer buffer;
   int w = r.right - r.left, h = r.bottom - r.top, n = hi - lo + 1;
   buffer.rowBytes = w * n * doc.bytesPerSample + padding;
@@ -83,7 +84,7 @@ PixelBuffer fillBuffer(const Document& doc, const Rect16& r, int lo, int hi, int
   return buffer;
 }
 
-void writeBack(const PixelBuffer& buffer, const Rect16& r, int lo, int hi, Image& image, int bytesPerSample) {
+void writeBack(const PixelBuffer& buffer, const VRect& r, int lo, int hi, Image& image, int bytesPerSample) {
   int w = r.right - r.left, h = r.bottom - r.top, n = hi - lo + 1;
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = &buffer.bytes[size_t(y) * buffer.rowBytes];
@@ -116,7 +117,7 @@ void blendWithSelection(const Image& source, const GrayImage& mask, Image& outpu
     }
 }
 
-PixelBuffer fillMask(const GrayImage& mask, const Rect16& r, int padding, bool guarded) {
+PixelBuffer fillMask(const GrayImage& mask, const VRect& r, int padding, bool guarded) {
   PixelBuffer buffer;
   int w = r.right - r.left, h = r.bottom - r.top;
   buffer.rowBytes = w + padding;
@@ -145,6 +146,9 @@ class FilterRun {
 
  private:
   bool setUpDocument();
+  // Without big-document support a host cannot describe more than 32767
+  // pixels a side; with it, up to the largest document Photoshop makes.
+  int maxSide() const { return options_.bigDocument ? 300000 : 32767; }
   void fillRecord();
   OSErr call(int16_t selector, void* block);
   bool advance();  // hands over the buffers for the current rectangles
@@ -168,14 +172,16 @@ class FilterRun {
   uint8_t errorString_[256] = {};
   FilterRecord record_{};
   PixelBuffer in_, out_buffer_, maskBuffer_;
-  Rect16 handedOutRect_{};
+  VRect handedOutRect_{};
+  BigDocumentStruct bigDocument_{};
   int handedOutLo_ = 0, handedOutHi_ = -1;
 };
 
 bool FilterRun::setUpDocument() {
   if (options_.hugeWidth > 0 || options_.hugeHeight > 0) {
-    if (options_.hugeWidth < 1 || options_.hugeHeight < 1 || options_.hugeWidth > 32767 || options_.hugeHeight > 32767) {
-      out_.hostError = "a document side must be 1..32767";
+    if (options_.hugeWidth < 1 || options_.hugeHeight < 1 || options_.hugeWidth > maxSide() ||
+        options_.hugeHeight > maxSide()) {
+      out_.hostError = "a document side must be 1.." + std::to_string(maxSide());
       return false;
     }
     if (sizeof(void*) == 8) {
@@ -186,8 +192,8 @@ bool FilterRun::setUpDocument() {
     doc_.height = options_.hugeHeight;
     return true;
   }
-  if (!input_ || input_->width < 1 || input_->height < 1 || input_->width > 32767 || input_->height > 32767) {
-    out_.hostError = "the image must be 1..32767 pixels on each side";
+  if (!input_ || input_->width < 1 || input_->height < 1 || input_->width > maxSide() || input_->height > maxSide()) {
+    out_.hostError = "the image must be 1.." + std::to_string(maxSide()) + " pixels on each side";
     return false;
   }
   doc_.image = input_;
@@ -221,12 +227,13 @@ void FilterRun::fillRecord() {
     r.progressProc = progress;
   }
   if (!options_.nullProcs && !options_.nullHandleProcs) r.handleProcs = services_.handleProcs();
-  r.imageSize = Point16{int16_t(doc_.height), int16_t(doc_.width)};
+  // The 16-bit fields clamped, as a host with big documents fills them.
+  r.imageSize = Point16{clampedCoordinate(doc_.height), clampedCoordinate(doc_.width)};
   r.planes = int16_t(planes);
-  r.filterRect = Rect16{0, 0, int16_t(doc_.height), int16_t(doc_.width)};
+  r.filterRect = clampedRect16(VRect{0, 0, doc_.height, doc_.width});
   r.background = RGB16{65535, 65535, 65535};
   r.foreground = RGB16{0, 0, 0};
-  r.maxSpace = 1 << 30;
+  r.maxSpace = options_.maxSpace > 0 ? int32_t(std::min<int64_t>(options_.maxSpace, INT32_MAX)) : 1 << 30;
   r.bufferSpace = 1 << 28;
   r.haveMask = haveMask_;
   r.autoMask = haveMask_;
@@ -247,7 +254,14 @@ void FilterRun::fillRecord() {
   r.depth = isSixteenBitMode(mode) ? 16 : (mode >= plugInModeRGB96 ? 32 : 8);
   r.errorString = &errorString_;
   r.bufferSpace64 = r.bufferSpace;
-  r.maxSpace64 = r.maxSpace;
+  r.maxSpace64 = options_.maxSpace > 0 ? options_.maxSpace : r.maxSpace;
+  if (options_.bigDocument) {
+    bigDocument_ = BigDocumentStruct{};
+    bigDocument_.imageSize32 = VPoint{doc_.height, doc_.width};
+    bigDocument_.filterRect32 = VRect{0, 0, doc_.height, doc_.width};
+    bigDocument_.wholeSize32 = bigDocument_.imageSize32;
+    r.bigDocumentData = &bigDocument_;
+  }
 
   if (options_.descriptorParameters) {
     descriptorParameters_.playInfo = int16_t(options_.playInfo >= 0 ? options_.playInfo
@@ -271,41 +285,44 @@ OSErr FilterRun::call(int16_t selector, void* block) {
 
 bool FilterRun::advance() {
   FilterRecord& r = record_;
+  VRect inRect = documentRect(r, DocumentRect::in), outRect = documentRect(r, DocumentRect::out);
+  const VRect maskRect = documentRect(r, DocumentRect::mask);
   int limitPlanes = 4 > r.planes ? 4 : r.planes;  // a host can add a transparency plane
-  bool inWanted = !isEmptyRect(r.inRect), outWanted = !isEmptyRect(r.outRect);
-  bool maskWanted = haveMask_ && !isEmptyRect(r.maskRect);
+  bool inWanted = !isEmptyRect(inRect), outWanted = !isEmptyRect(outRect);
+  bool maskWanted = haveMask_ && !isEmptyRect(maskRect);
   auto planesOk = [&](int lo, int hi) { return lo >= 0 && hi >= lo && hi < limitPlanes; };
-  if ((inWanted && (!rectInside(r.inRect, doc_.width, doc_.height) || !planesOk(r.inLoPlane, r.inHiPlane))) ||
-      (outWanted && (!rectInside(r.outRect, doc_.width, doc_.height) || !planesOk(r.outLoPlane, r.outHiPlane))) ||
-      (maskWanted && !rectInside(r.maskRect, doc_.width, doc_.height))) {
+  if ((inWanted && (!rectInside(inRect, doc_.width, doc_.height) || !planesOk(r.inLoPlane, r.inHiPlane))) ||
+      (outWanted && (!rectInside(outRect, doc_.width, doc_.height) || !planesOk(r.outLoPlane, r.outHiPlane))) ||
+      (maskWanted && !rectInside(maskRect, doc_.width, doc_.height))) {
     out_.hostError = "the filter asked for pixels outside the document";
     return false;
   }
   const DeliveryFault fault = options_.fault;
   if (fault == DeliveryFault::fewerInPlanes) --r.inHiPlane;
   if (fault == DeliveryFault::fewerOutPlanes) --r.outHiPlane;
-  if (fault == DeliveryFault::shorterInRect) --r.inRect.bottom;
-  if (fault == DeliveryFault::narrowerOutRect) --r.outRect.right;
+  if (fault == DeliveryFault::shorterInRect) --inRect.bottom, setDocumentRect(r, DocumentRect::in, inRect);
+  if (fault == DeliveryFault::narrowerOutRect) --outRect.right, setDocumentRect(r, DocumentRect::out, outRect);
+  const size_t sampleBytes = size_t(doc_.bytesPerSample);
   if (doc_.image) {
     const int outPadding = options_.outRowPadding >= 0 ? options_.outRowPadding : options_.rowPadding;
-    in_ = inWanted ? fillBuffer(doc_, r.inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
+    in_ = inWanted ? fillBuffer(doc_, inRect, r.inLoPlane, r.inHiPlane, options_.rowPadding, options_.guardPages) : PixelBuffer();
     Document current = doc_;
     current.image = &out_.output;  // the destination starts as the current document
-    out_buffer_ = outWanted ? fillBuffer(current, r.outRect, r.outLoPlane, r.outHiPlane, outPadding, options_.guardPages) : PixelBuffer();
-    maskBuffer_ = maskWanted ? fillMask(*mask_, r.maskRect, options_.rowPadding, options_.guardPages) : PixelBuffer();
+    out_buffer_ = outWanted ? fillBuffer(current, outRect, r.outLoPlane, r.outHiPlane, outPadding, options_.guardPages) : PixelBuffer();
+    maskBuffer_ = maskWanted ? fillMask(*mask_, maskRect, options_.rowPadding, options_.guardPages) : PixelBuffer();
   } else {
     // No pixels: one row stands for every row.
-    auto oneRow = [&](const Rect16& rect, int lo, int hi) {
+    auto oneRow = [&](const VRect& rect, int lo, int hi) {
       PixelBuffer b;
-      b.bytes.assign(size_t(rect.right - rect.left) * size_t(hi - lo + 1) * doc_.bytesPerSample, 0, options_.guardPages);
+      b.bytes.assign(size_t(rect.right - rect.left) * size_t(hi - lo + 1) * sampleBytes, 0, options_.guardPages);
       return b;
     };
-    in_ = inWanted ? oneRow(r.inRect, r.inLoPlane, r.inHiPlane) : PixelBuffer();
-    out_buffer_ = outWanted ? oneRow(r.outRect, r.outLoPlane, r.outHiPlane) : PixelBuffer();
+    in_ = inWanted ? oneRow(inRect, r.inLoPlane, r.inHiPlane) : PixelBuffer();
+    out_buffer_ = outWanted ? oneRow(outRect, r.outLoPlane, r.outHiPlane) : PixelBuffer();
     maskBuffer_ = PixelBuffer();
     // Row bytes as if every row were there: the run must fail before it reads a pixel.
-    in_.rowBytes = (r.inRect.right - r.inRect.left) * (r.inHiPlane - r.inLoPlane + 1) * doc_.bytesPerSample;
-    out_buffer_.rowBytes = (r.outRect.right - r.outRect.left) * (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
+    in_.rowBytes = (inRect.right - inRect.left) * (r.inHiPlane - r.inLoPlane + 1) * doc_.bytesPerSample;
+    out_buffer_.rowBytes = (outRect.right - outRect.left) * (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
   }
   // The buffers stay as large as delivered; only the stride reported shrinks.
   if (fault == DeliveryFault::shortInRows) --in_.rowBytes;
@@ -321,7 +338,7 @@ bool FilterRun::advance() {
   r.outColumnBytes = (r.outHiPlane - r.outLoPlane + 1) * doc_.bytesPerSample;
   r.inPlaneBytes = r.outPlaneBytes = doc_.bytesPerSample;
   if (fault == DeliveryFault::wrongColumnBytes) r.inColumnBytes -= doc_.bytesPerSample;
-  handedOutRect_ = outWanted ? r.outRect : Rect16{};
+  handedOutRect_ = outWanted ? outRect : VRect{};
   handedOutLo_ = r.outLoPlane;
   handedOutHi_ = r.outHiPlane;
   return true;
@@ -376,8 +393,12 @@ HostRunResult FilterRun::run() {
                                                   out_.scriptLog, options_.echoScript);
     script->start();
   }
-  while (started && err == noErr &&
-         (!isEmptyRect(record_.inRect) || !isEmptyRect(record_.outRect) || !isEmptyRect(record_.maskRect))) {
+  auto anyRectWanted = [&] {
+    return !isEmptyRect(documentRect(record_, DocumentRect::in)) ||
+           !isEmptyRect(documentRect(record_, DocumentRect::out)) ||
+           !isEmptyRect(documentRect(record_, DocumentRect::mask));
+  };
+  while (started && err == noErr && anyRectWanted()) {
     // A host stops asking once its user cancelled.
     if (counters_.abortAfter > 0 && counters_.abortCalls >= counters_.abortAfter) {
       err = userCanceledErr;
@@ -417,6 +438,7 @@ HostRunResult FilterRun::run() {
   out_.inRect = record_.inRect;
   out_.outRect = record_.outRect;
   out_.maskRect = record_.maskRect;
+  out_.usedBigCoordinates = usesBigCoordinates(record_);
   out_.progressCalls = counters_.progressCalls;
   out_.abortCalls = counters_.abortCalls;
   out_.integerReads = services_.integerReads();

@@ -74,6 +74,11 @@ struct HostRunOptions {
   // so fails before it reads a pixel.
   int hugeWidth = 0;
   int hugeHeight = 0;
+
+  // Offer bigDocumentData, as hosts that take documents beyond 32767 pixels
+  // a side do (the 16-bit fields then hold the size clamped).
+  bool bigDocument = false;
+  int64_t maxSpace = 0;  // bytes reported as maxSpace and maxSpace64; 0: 1 GB
 };
 
 struct SelectorCall {
@@ -95,6 +100,7 @@ struct HostRunResult {
   // The rectangles when the run ended.
   Rect16 inRect{}, outRect{}, maskRect{};
   bool autoMask = false;  // as the filter left it
+  bool usedBigCoordinates = false;  // the filter set PluginUsing32BitCoordinates
 
   bool descriptorWritten = false;
   std::vector<DescriptorItem> descriptorOut;

@@ -46,6 +46,8 @@ void usage() {
       "  --floating                     the selection is floating (isFloating)\n"
       "  --ignore-auto-mask             do not blend the result with the selection when autoMask is set\n"
       "  --huge WxH                     a document of that size without pixels\n"
+      "  --big-document                 offer 32-bit coordinates (sides up to 300000)\n"
+      "  --max-space BYTES              report this much memory for the filter\n"
       "  --layout                       print where a freshly loaded module's dialog puts the preview and\n"
       "                                 the navigator for the --in image, and run nothing\n",
       stderr);
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
   std::string modulePath = argv[1], inPath, outPath, maskPath, recordPath, scriptPath;
   std::vector<int> keyOrder;
   HostRunOptions options;
+  long long maxSpace = 0;
   bool layoutOnly = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -129,6 +132,8 @@ int main(int argc, char** argv) {
     else if (a == "--key-order" && hasValue) ok = parseList(v, keyOrder), ++i;
     else if (a == "--huge" && hasValue) ok = std::sscanf(v, "%dx%d", &options.hugeWidth, &options.hugeHeight) == 2, ++i;
     else if (a == "--no-descriptor") options.descriptorParameters = false;
+    else if (a == "--big-document") options.bigDocument = true;
+    else if (a == "--max-space" && hasValue) ok = std::sscanf(v, "%lld", &maxSpace) == 1 && maxSpace > 0, ++i;
     else if (a == "--dialog-script" && hasValue) scriptPath = v, options.dialog = true, ++i;
     else if (a == "--dialog-timeout" && hasValue) ok = parseInt(v, options.dialogTimeoutMs), ++i;
     else if (a == "--guard-pages") options.guardPages = true;
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
     printLayout(image.width, image.height);
     return 0;
   }
+  options.maxSpace = maxSpace;
   if (inPath.empty() && options.hugeWidth == 0) {
     std::fputs("testhost: --in or --huge is needed\n", stderr);
     return 2;

@@ -60,6 +60,10 @@ SCOPE = 'vanterra.com/Lumivex2v25'
 # blank data, layer mask; 0x0F adds writing outside the selection.
 FILTER_CASE_FLAGS = [0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07, 0x0F]
 STRAIGHT_DATA = 1
+# Largest document side the filter takes ('ms32', two int32: rows, then
+# columns): Photoshop's own largest document, so the host never refuses one
+# for its size; whether it fits in memory is decided at the run's start.
+MAX_DOCUMENT_SIDE = 300000
 
 
 def mode_bytes():
@@ -89,6 +93,7 @@ def property_list(arch):
         ('enbl', cstring(ENABLE_EXPRESSION)),
         ('hstm', i32(0) + ostype(SCRIPT_CODE) + ostype(SCRIPT_CODE) + i16(TERMINOLOGY_ID) + cstring(SCOPE)),
         ('fici', fici),
+        ('ms32', i32(MAX_DOCUMENT_SIDE) + i32(MAX_DOCUMENT_SIDE)),
     ]
     out = i16(1) + i32(0) + i32(len(props))
     for key, data in props:

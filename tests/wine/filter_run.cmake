@@ -8,10 +8,11 @@ if(TARGET lumivex_filter AND TARGET lumivex_testhost_lib)
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_quirks_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/module_output_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/filter_run/host_delivery_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/filter_run/big_document_test.cpp
     LIBS lumivex_testhost_lib lumivex_cli advapi32
     TIMEOUT 1200)
   target_compile_definitions(filter_run_test PRIVATE LUMIVEX_MODULE_PATH="$<TARGET_FILE:lumivex_filter>")
-  add_dependencies(filter_run_test lumivex_filter)
+  add_dependencies(filter_run_test lumivex_filter tulips_pam room-16bit_pam)
 
   # A 1000 x 700 photo in every texture mode against the engine's checked-in bytes.
   lumivex_add_wine_test(texture_photo_module_test

@@ -60,7 +60,7 @@ Bytes expectedPropertyList() {
   Writer out;
   out.i16(1);
   out.i32(0);
-  out.i32(9);
+  out.i32(10);
   auto add = [&out](const char* key, auto fill) {
     Writer data;
     fill(data);
@@ -85,6 +85,10 @@ Bytes expectedPropertyList() {
   });
   add("fici", [](Writer& d) {
     for (uint8_t flags : {0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07, 0x0F}) d.bytes.insert(d.bytes.end(), {1, 1, flags, 0});
+  });
+  add("ms32", [](Writer& d) {  // rows, columns
+    d.i32(300000);
+    d.i32(300000);
   });
   return out.bytes;
 }
