@@ -207,8 +207,10 @@ int runUninstall(bool silent, unsigned long afterProcess, const std::string& log
   // Deepest first; a folder that holds anything else stays.
   std::sort(items.folders.begin(), items.folders.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  // The setup's own folder goes too once empty, whoever made it.
+  items.folders.push_back(setupCopyFolder());
   for (const std::string& folder : items.folders)
-    if (RemoveDirectoryA(folder.c_str()) && trace) trace->note("removed " + folder + "\\");
+    if (!folder.empty() && RemoveDirectoryA(folder.c_str()) && trace) trace->note("removed " + folder + "\\");
   deleteUninstallEntry();
   if (trace) trace->note("uninstalled");
   report(silent, "Lumivex 2 has been removed from this computer.", MB_ICONINFORMATION);

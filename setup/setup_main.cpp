@@ -124,8 +124,8 @@ int run(HINSTANCE instance, const std::vector<std::string>& args) {
     tellFailure(quiet, "cannot write the log " + options.logFile + ": " + systemErrorText(GetLastError()));
     code = kExitWriteFailed;
   } else if (!folder.ok()) {
-    trace.note("/D=" + options.folder + ": " + folder.refusal);
-    tellFailure(quiet, "/D=" + options.folder + ": " + folder.refusal);
+    trace.note("/D=" + options.folder + " refused: " + folder.refusal);
+    tellFailure(quiet, "/D=" + options.folder + " refused: " + folder.refusal);
     code = kExitBadArguments;
   } else {
     switch (options.mode) {
