@@ -1,6 +1,6 @@
 #pragma once
 // Image files chosen by their extension: .pam (and .pgm, read as gray),
-// and in native builds .png, .jpg/.jpeg and .tif/.tiff.
+// .png, .jpg/.jpeg and .tif/.tiff.
 #include <string>
 
 #include "imageio/gray_image.h"

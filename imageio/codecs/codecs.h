@@ -1,6 +1,7 @@
 #pragma once
-// File codecs through the system's libpng, libjpeg and libtiff (native builds
-// only). Images come out in host layout: 8-bit, or 16-bit at the host's scale.
+// File codecs: the system's libpng, libjpeg and libtiff in native builds,
+// the Windows Imaging Component on Windows (codecs/wic_codecs.cpp). Images
+// come out in host layout: 8-bit, or 16-bit at the host's scale.
 #include <string>
 
 #include "imageio/gray_image.h"

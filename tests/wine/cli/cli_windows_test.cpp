@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "engine/presets/preset_names.h"
 #include "engine/settings/settings_record.h"
 #include "imageio/file_bytes.h"
+#include "imageio/image_file.h"
+#include "imageio/sample_rows.h"
 #include "imageio/pam.h"
 
 namespace lumivex {
@@ -88,12 +91,97 @@ TEST(CliWindows, ApplyGivesTheFinalRenderOfTheSamePam) {
   }
 }
 
-TEST(CliWindows, PngIsRefusedWithoutWritingAFile) {
-  const std::string in = testFile("in8.pam"), out = testFile("refused.png");
+// The sample photos decode as the reference decoder (tools/png_to_pam.py, whose
+// PAMs the build writes) decodes them, so the Windows program's renders of
+// them are the engine's renders of the same pixels; what it writes as PNG and
+// TIFF, at 8 and 16 bits, reads back sample for sample.
+TEST(CliWindows, PhotosReadAndWriteThroughTheSystemsCodecs) {
+  const std::string samples = windowsPath(std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/samples/");
+  const char* const photos[] = {"tulips", "tulips-alpha", "room-16bit"};
+  std::vector<std::vector<uint8_t>> renders;
+  for (const char* photo : photos) {
+    SCOPED_TRACE(photo);
+    Image decoded;
+    std::string error;
+    ASSERT_TRUE(readPam(windowsPath(std::string(LUMIVEX_BINARY_DIR) + "/fixtures/" + photo + ".pam"), decoded, error))
+        << error;
+    std::vector<uint8_t> expected = decoded.data;
+    ASSERT_EQ(renderImage(decoded, expected.data(), nullptr, nullptr), noErr);
+    renders.push_back(expected);
+
+    const std::string in = samples + photo + ".png";
+    for (const char* extension : {".pam", ".png", ".tif"}) {
+      SCOPED_TRACE(extension);
+      const std::string out = testFile((std::string("photo") + extension).c_str());
+      ASSERT_EQ(runLumivex("apply \"" + in + "\" \"" + out + "\" --quiet"), 0u);
+      Image written;
+      ASSERT_TRUE(readImage(out, written, error)) << error;
+      EXPECT_EQ(written.planes, decoded.planes);
+      EXPECT_EQ(written.sixteenBit, decoded.sixteenBit);
+      EXPECT_TRUE(written.data == expected);
+      std::remove(out.c_str());
+    }
+    // JPEG: 8-bit RGB, within the rounding of a lossy file.
+    const std::string jpeg = testFile("photo.jpg");
+    ASSERT_EQ(runLumivex("apply \"" + in + "\" \"" + jpeg + "\" --quiet"), 0u);
+    Image lossy;
+    ASSERT_TRUE(readImage(jpeg, lossy, error)) << error;
+    ASSERT_EQ(lossy.planes, 3);
+    ASSERT_FALSE(lossy.sixteenBit);
+    ASSERT_EQ(lossy.data.size(), size_t(decoded.width) * decoded.height * 3);
+    double total = 0;
+    for (size_t p = 0; p < size_t(decoded.width) * decoded.height; ++p) {
+      for (size_t c = 0; c < 3; ++c) {
+        const size_t i = p * size_t(decoded.planes) + c;
+        const int original = decoded.sixteenBit ? host16To8(uint32_t(expected[2 * i]) | uint32_t(expected[2 * i + 1]) << 8)
+                                                : expected[i];
+        total += std::abs(int(lossy.data[p * 3 + c]) - original);
+      }
+    }
+    EXPECT_LT(total / double(lossy.data.size()), 3.0) << "mean difference of a quality-95 JPEG";
+    std::remove(jpeg.c_str());
+  }
+
+  // A batch of the photos into a folder, each under its own name.
+  const std::string folder = testFile("photo_batch");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string inputs;
+  for (const char* photo : photos) inputs += " \"" + samples + photo + ".png\"";
+  ASSERT_EQ(runLumivex("apply" + inputs + " --out-dir \"" + folder + "\" --quiet"), 0u);
+  for (size_t i = 0; i < renders.size(); ++i) {
+    Image written;
+    std::string error;
+    ASSERT_TRUE(readImage(folder + "\\" + photos[i] + ".png", written, error)) << error;
+    EXPECT_TRUE(written.data == renders[i]) << photos[i];
+  }
+}
+
+// Files a user can give the program that no codec can read as they claim:
+// one line naming the file and why, exit 1, no output left behind.
+TEST(BadInputCliWindows, UnreadableImagesAreRefusedWithoutOutput) {
+  const std::string samples = windowsPath(std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/samples/");
+  std::vector<uint8_t> png;
   std::string error;
-  ASSERT_TRUE(writePam(in, pattern(8, 8, 3, false), error)) << error;
-  EXPECT_NE(runLumivex("apply \"" + in + "\" \"" + out + "\""), 0u);
-  EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(readFileBytes(samples + "tulips.png", png, error)) << error;
+  std::vector<uint8_t> truncated(png.begin(), png.begin() + ptrdiff_t(png.size() / 2));
+  std::vector<uint8_t> huge = png;  // IHDR declaring 100000 x 100000, its CRC left as it was
+  for (int at : {16, 20}) huge[size_t(at)] = 0, huge[size_t(at) + 1] = 0x01, huge[size_t(at) + 2] = 0x86,
+                                  huge[size_t(at) + 3] = 0xA0;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"truncated.png", truncated},
+               {"huge.png", huge},
+               {"text.png", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}},
+               {"empty.tif", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = testFile(c.name), out = testFile("refused.png");
+    ASSERT_TRUE(writeFileBytes(in, c.bytes, error)) << error;
+    EXPECT_EQ(runLumivex("apply \"" + in + "\" \"" + out + "\" --quiet"), 1u);
+    EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::remove(in.c_str());
+  }
 }
 
 TEST(CliWindows, BatchWritesEachInputIntoTheFolderAndReportsTheCorruptOne) {
