@@ -105,11 +105,32 @@ struct FrameLayout {
   bool alpha = false;
 };
 
+bool isIndexed(const WICPixelFormatGUID& f) {
+  return IsEqualGUID(f, GUID_WICPixelFormat1bppIndexed) || IsEqualGUID(f, GUID_WICPixelFormat2bppIndexed) ||
+         IsEqualGUID(f, GUID_WICPixelFormat4bppIndexed) || IsEqualGUID(f, GUID_WICPixelFormat8bppIndexed);
+}
+
+// A palette image: 8-bit colour, with alpha when a palette entry is not
+// opaque (as the native reader turns a transparency chunk into alpha).
+bool paletteLayout(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, FrameLayout& layout,
+                   const std::string& path, std::string& error) {
+  ComPtr<IWICPalette> palette;
+  BOOL alpha = FALSE;
+  if (failed(factory->CreatePalette(palette.receive()), path, error) ||
+      failed(frame->CopyPalette(palette.get()), path, error) || failed(palette->HasAlpha(&alpha), path, error))
+    return false;
+  layout.bitsPerPixel = 8;
+  layout.channels = 1;
+  layout.alpha = alpha != FALSE;
+  return true;
+}
+
 bool frameLayout(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, FrameLayout& layout,
                  const std::string& path, std::string& error) {
   if (failed(frame->GetSize(&layout.width, &layout.height), path, error) ||
       failed(frame->GetPixelFormat(&layout.format), path, error))
     return false;
+  if (isIndexed(layout.format)) return paletteLayout(factory, frame, layout, path, error);
   ComPtr<IWICComponentInfo> component;
   ComPtr<IWICPixelFormatInfo2> info;
   BOOL transparency = FALSE;
@@ -199,6 +220,30 @@ bool copyConverted(OpenedFrame& opened, const GUID& target, size_t rowBytes, std
   return true;
 }
 
+// 8-bit colour through the one layout every converter offers (Wine's takes
+// palette images to nothing else), reordered here.
+bool copyThroughBgra(OpenedFrame& opened, Image& out, const std::string& path, std::string& error) {
+  std::vector<uint8_t> bgra;
+  if (!copyConverted(opened, GUID_WICPixelFormat32bppBGRA, size_t(out.width) * 4, bgra, path, error)) return false;
+  try {
+    out.data.resize(size_t(out.rowBytes()) * size_t(out.height));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
+  }
+  const size_t pixels = size_t(out.width) * size_t(out.height), planes = size_t(out.planes);
+  for (size_t p = 0; p < pixels; ++p) {
+    const uint8_t* from = &bgra[4 * p];
+    uint8_t* to = &out.data[planes * p];
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    if (planes == 4) to[3] = from[3];
+  }
+  error.clear();
+  return true;
+}
+
 // 16-bit samples as the codecs hand them over (0..65535, this machine's
 // byte order) to host samples, in place.
 void wicToHost16(std::vector<uint8_t>& data) {
@@ -238,7 +283,9 @@ bool readColour(const std::string& path, Image& image, uint64_t ratio, std::stri
                       : out.sixteenBit ? (l.alpha ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat48bppRGB)
                                        : (l.alpha ? GUID_WICPixelFormat32bppRGBA : GUID_WICPixelFormat24bppRGB);
   const size_t readRowBytes = gray16 ? size_t(l.width) * 2 : size_t(out.rowBytes());
-  if (!copyConverted(opened, target, readRowBytes, out.data, path, error)) return false;
+  if (!copyConverted(opened, target, readRowBytes, out.data, path, error) &&
+      (out.sixteenBit || !copyThroughBgra(opened, out, path, error)))
+    return false;
   if (gray16) {
     try {
       out.data.resize(size_t(out.rowBytes()) * out.height);

@@ -240,5 +240,25 @@ TEST(CliWindows, AppliesAPresetFromTheRegistryEditorsOwnExport) {
   EXPECT_TRUE(written.data == expected);
 }
 
+// A palette PNG reads as the native reader expands it (its pixels, written
+// by the native program, are kept beside it); a CMYK JPEG is refused, saying
+// so.
+TEST(BadInputCliWindows, PalettesExpandAsNativelyAndCmykIsRefused) {
+  const std::string codecs = windowsPath(std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/codecs/");
+  const std::string out = testFile("palette.pam");
+  ASSERT_EQ(runLumivex("apply \"" + codecs + "palette-16-colours.png\" \"" + out + "\" --set mix=0 --quiet"), 0u);
+  Image expanded, native;
+  std::string error;
+  ASSERT_TRUE(readPam(out, expanded, error)) << error;
+  ASSERT_TRUE(readPam(codecs + "palette-16-colours.pam", native, error)) << error;
+  EXPECT_EQ(expanded.planes, native.planes);
+  EXPECT_TRUE(expanded.data == native.data);
+  std::remove(out.c_str());
+
+  Image cmyk;
+  EXPECT_FALSE(readImage(codecs + "cmyk.jpg", cmyk, error));
+  EXPECT_NE(error.find("CMYK"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace lumivex
