@@ -76,6 +76,11 @@ void report(bool silent, const std::string& text, UINT icon) {
   if (!silent) MessageBoxA(nullptr, text.c_str(), kProductTitle, MB_OK | icon);
 }
 
+bool removalConfirmed(bool silent) {
+  return silent || MessageBoxA(nullptr, "Remove Lumivex 2 from this computer?\n\nYour settings and presets are kept.",
+                               kProductTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 // The record as it was before a failed install: what it added is taken out,
 // and an entry that did not exist goes with the copy it placed.
 void restoreRecord(const InstalledItems& before, bool hadEntry, const InstalledItems& added) {
@@ -172,20 +177,10 @@ int runUninstall(bool silent, unsigned long afterProcess, const std::string& log
     return kExitNoFolder;
   }
   const std::string self = ownPath();
-  if (afterProcess == 0 && contains(items.files, self)) {
-    if (!silent && MessageBoxA(nullptr, "Remove Lumivex 2 from this computer?\n\nYour settings and presets are kept.",
-                               kProductTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
-      return kExitCancelled;
-    return handToTemporaryCopy(silent, logFile, trace);
-  }
   // The temporary copy was started after the question was answered.
-  if (afterProcess != 0) {
-    scheduleOwnRemoval();
-  } else if (!silent && MessageBoxA(nullptr,
-                                    "Remove Lumivex 2 from this computer?\n\nYour settings and presets are kept.",
-                                    kProductTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-    return kExitCancelled;
-  }
+  if (afterProcess == 0 && !removalConfirmed(silent)) return kExitCancelled;
+  if (afterProcess == 0 && contains(items.files, self)) return handToTemporaryCopy(silent, logFile, trace);
+  if (afterProcess != 0) scheduleOwnRemoval();
 
   std::string failures;
   for (const std::string& file : items.files) {
