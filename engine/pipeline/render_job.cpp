@@ -114,19 +114,24 @@ Attempt renderPreviewOnce(RenderJob& job, PassPipeline& pipeline, InteractiveHos
   return Attempt::rendered;
 }
 
-// Forced renders (a new scale or view) and undo/redo renders add no ring entry.
+// What was rendered is what the preview shows: it is always the last
+// rendered. A forced render (a new scale or view) and an undo or redo render
+// add no ring entry when they show the entry the ring stands at; settings
+// that changed while such a render ran are recorded like any change, so undo
+// and redo reach them.
 void recordRender(RenderJob& job) {
-  if (job.forceRender) {
-    job.forceRender = 0;
-    job.skipHistory = 0;
-    return;
-  }
-  std::memcpy(job.lastRendered, job.context->workingBlock, kWorkingBlockBytes);
-  if (!job.skipHistory) {
+  const int32_t length = recordBytes(*job.context);
+  const uint8_t* block = job.context->workingBlock;
+  const bool quiet = job.forceRender || job.skipHistory;
+  const bool atRingEntry =
+      job.undoTop == 0 || std::memcmp(block + 6, job.undoRing.slots[job.undoIndex] + 6, length - 6) == 0;
+  std::memcpy(job.lastRendered, block, kWorkingBlockBytes);
+  if (!quiet || !atRingEntry) {
     job.undoIndex = nextUndoIndex(job.undoIndex);
     job.undoTop = job.undoIndex;
     std::memcpy(job.undoRing.slots[job.undoIndex], job.lastRendered, kWorkingBlockBytes);
   }
+  job.forceRender = 0;
   job.skipHistory = 0;
 }
 

@@ -408,28 +408,31 @@ TEST(InteractiveRender, PreviewWithoutBuffersIsRefused) {
   }
 }
 
-TEST(InteractiveRender, ForcedRenderRecordsNothing) {
+TEST(InteractiveRender, ForcedRenderRecordsOnlySettingsThatChanged) {
   DialogFixture f;
   ASSERT_EQ(f.run(), noErr);
-  uint8_t before[kWorkingBlockBytes];
-  std::memcpy(before, f.job->lastRendered, sizeof before);
   f.job->forceRender = 1;
   ASSERT_EQ(f.run(), noErr);
   EXPECT_EQ(f.pipeline.prepares, 2);
   EXPECT_EQ(f.job->forceRender, 0);
-  EXPECT_EQ(f.job->undoIndex, 1);
+  EXPECT_EQ(f.job->undoIndex, 1) << "the same settings at another view are no new entry";
   EXPECT_EQ(f.job->undoTop, 1);
 
-  // Forced with changed settings: still no entry and last rendered stays.
+  // A setting changed while a forced render ran: shown, so recorded and the
+  // last rendered, and undo goes back to the state before it.
   f.dialog.widgets[9] = 3;
   f.job->forceRender = 1;
   ASSERT_EQ(f.run(), noErr);
-  EXPECT_EQ(f.job->undoIndex, 1);
-  EXPECT_EQ(std::memcmp(before, f.job->lastRendered, sizeof before), 0);
-  // So the next unforced call renders and records.
-  ASSERT_EQ(f.run(), noErr);
-  EXPECT_EQ(f.pipeline.prepares, 4);
   EXPECT_EQ(f.job->undoIndex, 2);
+  EXPECT_EQ(std::memcmp(f.context.workingBlock, f.job->lastRendered, kWorkingBlockBytes), 0);
+  ASSERT_EQ(f.run(), noErr);
+  EXPECT_EQ(f.pipeline.prepares, 3) << "nothing changed since: no render";
+  restoreUndo(*f.job, false);
+  EXPECT_EQ(f.dialog.widgets[9], kFactoryPresets[kDefaultPresetIndex].values[9]);
+  ASSERT_EQ(f.run(), noErr);
+  EXPECT_EQ(f.job->undoIndex, 1) << "an undo render records nothing";
+  restoreUndo(*f.job, true);
+  EXPECT_EQ(f.dialog.widgets[9], 3) << "redo reaches the change";
 }
 
 TEST(InteractiveRender, InterruptionRestartsWithNewSettings) {
