@@ -167,6 +167,9 @@ void Canvas::createBackBuffer(HWND window) {
 HDC Canvas::beginPaint() {
   Sleep(50);
   BeginPaint(state->window, &paint);
+  // A paint can come inside another use of the slot (a popup's modal loop
+  // during a mouse dispatch); the slot gets back what it held.
+  paintOuterDc = state->currentDc;
   state->currentDc = toolkitWindowDc(state->window);
   if (state->ownerContext) state->ownerContext->previewPaintStarting();
   return state->currentDc;
@@ -184,21 +187,32 @@ void Canvas::drawAll() {
 
 void Canvas::endPaint() {
   if (state->currentDc) ReleaseDC(state->window, state->currentDc);
-  state->currentDc = nullptr;
+  state->currentDc = paintOuterDc;
+  paintOuterDc = nullptr;
   EndPaint(state->window, &paint);
 }
 
 int Canvas::dispatchMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!isMouseMessage(message) || state->elementCount == 0) return 0;
-  HDC outer = state->currentDc;  // a paint in progress keeps its own DC
-  state->currentDc = toolkitWindowDc(window);
+  // The dispatch's DC is held here, not only in the shared slot, which a
+  // paint inside an element's modal loop, or an exception, may leave
+  // otherwise; a paint in progress gets its own DC back.
+  struct DispatchDc {
+    CanvasState& state;
+    HWND window;
+    HDC outer;
+    HDC own;
+    ~DispatchDc() {
+      if (own) ReleaseDC(window, own);
+      state.currentDc = outer;
+    }
+  } dc{*state, window, state->currentDc, toolkitWindowDc(window)};
+  state->currentDc = dc.own;
   int taken = 0;
   for (int i = 0; i < state->elementCount && !taken; ++i) {
     JElement* element = state->elements[i];
     if (element && element->inputFlag && element->onMouse(window, message & 0xFFFF, wParam, lParam)) taken = 1;
   }
-  if (state->currentDc) ReleaseDC(window, state->currentDc);
-  state->currentDc = outer;
   return taken;
 }
 

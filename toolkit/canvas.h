@@ -84,6 +84,7 @@ class Canvas {
   int32_t presetIndex = 0;
   CanvasState* state;
   PAINTSTRUCT paint = {};
+  HDC paintOuterDc = nullptr;  // what the current DC slot held when the paint began
   RECT clientRect = {};
   HBITMAP backBuffer = nullptr;
 };

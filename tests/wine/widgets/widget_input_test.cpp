@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/live_gdi_objects.h"
 #include "toolkit/jancor.h"
 #include "toolkit/jbutton.h"
 #include "toolkit/jselector.h"
@@ -312,6 +314,7 @@ struct PopupScript {
   RECT popupRect = {};
   COLORREF cellSix = 0;  // centre pixel of the seventh cell as the popup shows it
   bool clicked = false;
+  HWND repaintFirst = nullptr;  // a window made to paint inside the popup's loop before the click
 };
 PopupScript gScript;
 
@@ -319,6 +322,11 @@ void CALLBACK clickPopup(HWND, UINT, UINT_PTR timer, DWORD) {
   // Wait until the modal loop has shown the popup and it has painted.
   HWND popup = gridPopupWindow();
   if (!popup || !IsWindowVisible(popup) || GetUpdateRect(popup, nullptr, FALSE)) return;
+  if (HWND window = std::exchange(gScript.repaintFirst, nullptr)) {
+    InvalidateRect(window, nullptr, FALSE);
+    return;
+  }
+  if (GetUpdateRect(GetParent(popup) ? GetParent(popup) : popup, nullptr, FALSE)) return;
   KillTimer(nullptr, timer);
   GetWindowRect(popup, &gScript.popupRect);
   const GridPopupLayout layout{gridCellSize(), 7};
@@ -335,8 +343,10 @@ void CALLBACK closeStrayPopup(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
 }
 
-int openPopupAndClick(WidgetDialog& dialog, const JSelector& selector, UINT message, int x, int y) {
+int openPopupAndClick(WidgetDialog& dialog, const JSelector& selector, UINT message, int x, int y,
+                      bool repaintDialog = false) {
   gScript = PopupScript{message, x, y};
+  if (repaintDialog) gScript.repaintFirst = dialog.window();
   SetTimer(nullptr, 0, 30, clickPopup);
   const UINT_PTR guard = SetTimer(nullptr, 0, 10000, closeStrayPopup);
   dialog.post(WM_LBUTTONDOWN, selector.hitRect.left + 3, selector.hitRect.top + 3, MK_LBUTTON);
@@ -379,6 +389,21 @@ TEST(SelectorInput, GridPopupChoosesACellAndClosesWithTheRightButton) {
   // Right button on the selector itself posts the command after its own.
   dialog.post(WM_RBUTTONDOWN, 305, 205);
   EXPECT_EQ(dialog.takeCommands(), Commands{2001});
+}
+
+// The dialog painting inside the popup's modal loop, while the press that
+// opened the popup is still being dispatched, leaves no device context behind.
+TEST(SelectorInput, APaintInsideThePopupLeavesNoDeviceContext) {
+  WidgetDialog dialog;
+  dialog.beginElements();
+  auto* noise = new JSelector(&dialog.state(), 300, 200, 15, 15, 258, packOffsets(0, 0), "", 7, "Noise Mode",
+                              2000, kSelectorGrid);
+  dialog.endElements();
+  ASSERT_EQ(openPopupAndClick(dialog, *noise, WM_LBUTTONUP, 55, 40, true), 1);  // warms every cache
+  dialog.takeCommands();
+  const int before = liveGdiObjects();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(openPopupAndClick(dialog, *noise, WM_LBUTTONUP, 55, 40, true), 1);
+  EXPECT_EQ(liveGdiObjects(), before);
 }
 
 TEST(WidgetTexts, OverlongTextsAreCut) {
