@@ -43,6 +43,7 @@ void DialogSession::close(int16_t runResult) {
   if (closing) return;
   closing = true;
   result = runResult;
+  if (window) RemovePropA(window, kRendersShownProperty);
   if (window) EndDialog(window, 0);
 }
 
@@ -100,10 +101,12 @@ int DialogSession::pollInput() {
     PeekMessageA(&message, window, kPollFirst, kPollLast, PM_REMOVE);
     if (canvas->dispatchMouse(window, message.message & 0xFFFF, message.wParam, message.lParam)) return 1;
   }
-  // A queued re-render is superseded by the render in progress; every other
-  // command (Apply, Cancel, Undo...) stays queued for the dialog.
+  // A queued re-render (a setting, or a navigator move that posts one per
+  // mouse move) is superseded by the render in progress, which the move
+  // itself restarted with the new view; every other command (Apply, Cancel,
+  // Undo...) stays queued for the dialog.
   if (PeekMessageA(&message, window, WM_WIDGET_COMMAND, WM_WIDGET_COMMAND, PM_NOREMOVE) &&
-      message.wParam == kSettingCommand)
+      (message.wParam == kSettingCommand || message.wParam == kNavigatorMovedCommand))
     PeekMessageA(&message, window, WM_WIDGET_COMMAND, WM_WIDGET_COMMAND, PM_REMOVE);
   return 0;
 }
@@ -147,6 +150,8 @@ void DialogSession::syncView(ViewState& view) {
 }
 
 void DialogSession::renderFinished() {
+  ++rendersShown;
+  if (window && !closing) SetPropA(window, kRendersShownProperty, reinterpret_cast<HANDLE>(static_cast<intptr_t>(rendersShown)));
   if (window) SetTimer(window, kProgressTimer, 50, nullptr);
   if (previewElement && previewElement->surface.dataReady && !previewElement->surface.renderRequested)
     previewElement->redraw();

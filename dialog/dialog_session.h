@@ -27,6 +27,9 @@ struct DialogModuleState {
 };
 extern DialogModuleState gDialog;
 
+// The window property under which the dialog publishes rendersShown.
+inline constexpr char kRendersShownProperty[] = "Lumivex.RendersShown";
+
 class DialogSession final : public InteractiveHost, public CanvasOwner, public PreviewRenderer {
  public:
   DialogSession(FilterContext& context, RenderJob& job, HINSTANCE instance);
@@ -86,6 +89,9 @@ class DialogSession final : public InteractiveHost, public CanvasOwner, public P
   bool renderDeferred = false;
   bool painting = false;
   bool repaintAfterPaint = false;
+  // Previews rendered to the end since the dialog opened, also published as
+  // the window property kRendersShownProperty for scripted runs.
+  int rendersShown = 0;
 
  private:
   int16_t runGuardedRender();

@@ -130,7 +130,9 @@ StepOutcome infoStep(ScriptSession& session, const ScriptStep&) {
   std::snprintf(line, sizeof line, " client=%ld,%ld window=%ld,%ld,%ld,%ld screen=%d,%d", client.right, client.bottom,
                 window.left, window.top, window.right - window.left, window.bottom - window.top,
                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-  session.print("dialog title=" + quoted(windowText(session.dialog)) + line);
+  // Previews the dialog has rendered to the end ("Lumivex.RendersShown").
+  const intptr_t renders = reinterpret_cast<intptr_t>(GetPropA(session.dialog, "Lumivex.RendersShown"));
+  session.print("dialog title=" + quoted(windowText(session.dialog)) + line + " renders=" + std::to_string(renders));
   return StepOutcome::next;
 }
 

@@ -42,7 +42,7 @@ if(TARGET testhost AND TARGET lumivex_filter)
             --dialog-script ${small_screen_script} --dialog-timeout 120000)
   set_tests_properties(testhost_dialog_small_screen PROPERTIES TIMEOUT 300
     ENVIRONMENT LUMIVEX_WINE_DESKTOP=lumivex-small-screen,800x600
-    PASS_REGULAR_EXPRESSION "client=900,639 window=0,0,[0-9]+,[0-9]+ screen=800,600\n.*messagebox text=\"You are using 800 x 600 screen resolution\\.\\\\n It is not enough for this filter\\.\" caption=\"Warning!\"\nresult=0 ")
+    PASS_REGULAR_EXPRESSION "client=900,639 window=0,0,[0-9]+,[0-9]+ screen=800,600 renders=[0-9]+\n.*messagebox text=\"You are using 800 x 600 screen resolution\\.\\\\n It is not enough for this filter\\.\" caption=\"Warning!\"\nresult=0 ")
 endif()
 
 # The preview, the progress strip and the navigator on a real window.

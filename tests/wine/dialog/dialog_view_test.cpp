@@ -2,6 +2,8 @@
 // (edges, transparency and the background beyond the image included), and
 // with it on the same pixels as the portable reference preview at Fit, at
 // 100 % with a moved navigator view and at 50 %.
+#include <cstdlib>
+
 #include "dialog_support.h"
 
 #include "tests/support/preview_reference.h"
@@ -104,6 +106,30 @@ TEST_F(DialogViewTest, PreviewOffShowsTheReducedSourceAndOnTheReferenceAtEverySc
                         "\n");
   expectPreview(off, reference(transparent, withToggle(0), {99, 0, 0}), "transparent, toggle off");
   expectPreview(fit, reference(transparent, withToggle(2), {99, 0, 0}), "transparent, Fit");
+}
+
+// A navigator drag posts a re-render per mouse move; the render each move
+// starts supersedes them, so a drag of many moves ends in a few renders, not
+// one forced render per move waiting ahead of Apply and Cancel.
+TEST_F(DialogViewTest, ANavigatorDragEndsInAFewRendersNotOnePerMove) {
+  const Image landscape = testImage(1920, 1080);
+  next(landscape);
+  const int c = previewWidth;
+  const int moves = 24;
+  const std::string drag =
+      "drag " + std::to_string(c + 45) + " 37 " + std::to_string(c + 95) + " 57 " + std::to_string(moves) + "\n";
+  const HostRunResult r =
+      run(landscape, scripted("wait-ready\ncommand 2400\nwait 1500\ninfo\n" + drag + "wait 3000\ninfo\ncancel\n",
+                              withRecord(presetRecord(kGlowWire, false))));
+  ASSERT_EQ(r.result, userCanceledErr) << allLines(r);
+  std::vector<int> renders;
+  for (const std::string& line : r.scriptLog) {
+    const size_t at = line.find(" renders=");
+    if (line.rfind("dialog title=", 0) == 0 && at != std::string::npos) renders.push_back(std::atoi(line.c_str() + at + 9));
+  }
+  ASSERT_EQ(renders.size(), 2u) << allLines(r);
+  EXPECT_GE(renders[1] - renders[0], 1) << "the final view is rendered";
+  EXPECT_LE(renders[1] - renders[0], 4) << allLines(r);
 }
 
 #endif
