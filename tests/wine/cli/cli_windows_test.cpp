@@ -240,6 +240,23 @@ TEST(CliWindows, AppliesAPresetFromTheRegistryEditorsOwnExport) {
   EXPECT_TRUE(written.data == expected);
 }
 
+// TIFF files the native program wrote (deflate with the horizontal
+// predictor, 8 and 16 bits, with and without alpha) read to the samples the
+// native program wrote them from.
+TEST(CliWindows, NativeTiffsReadToTheirSamples) {
+  const std::string fixtures = windowsPath(std::string(LUMIVEX_SOURCE_DIR) + "/tests/fixtures/");
+  for (const char* crop : {"tulips-48x40", "street-16bit-48x40", "tulips-alpha-48x40"}) {
+    SCOPED_TRACE(crop);
+    Image tiff, samples;
+    std::string error;
+    ASSERT_TRUE(readImage(fixtures + "codecs/" + crop + "-native.tif", tiff, error)) << error;
+    ASSERT_TRUE(readPam(fixtures + "crops/" + crop + ".pam", samples, error)) << error;
+    EXPECT_EQ(tiff.planes, samples.planes);
+    EXPECT_EQ(tiff.sixteenBit, samples.sixteenBit);
+    EXPECT_TRUE(tiff.data == samples.data);
+  }
+}
+
 // A palette PNG reads as the native reader expands it (its pixels, written
 // by the native program, are kept beside it); a CMYK JPEG is refused, saying
 // so.
